@@ -1,0 +1,123 @@
+#include "engine/resources/resources.h"
+
+#include <SDL.h>
+
+#include "engine/log/log.h"
+
+namespace engine {
+
+namespace {
+std::string defaultRoot() {
+  char* base = SDL_GetBasePath();
+  std::string root = base ? std::string(base) + "assets" : std::string("assets");
+  SDL_free(base);
+  return root;
+}
+}  // namespace
+
+Resources::Resources(std::string root) : _root(root.empty() ? defaultRoot() : std::move(root)) {
+  registerKind<TextAsset>(
+      {".json", ".txt"},
+      [](Resources&, const std::string& bytes, const std::string&, std::string&) {
+        auto text = std::make_shared<TextAsset>();
+        text->text = bytes;
+        return text;
+      },
+      false);
+}
+
+void Resources::registerKind(std::type_index kind, std::vector<std::string> extensions,
+                             Loader loader, bool cache) {
+  for (auto& k : _kinds) {
+    if (k.type == kind) {
+      k = Kind{kind, std::move(extensions), std::move(loader), cache};
+      return;
+    }
+  }
+  _kinds.push_back(Kind{kind, std::move(extensions), std::move(loader), cache});
+}
+
+const Resources::Kind* Resources::kindOf(std::type_index type) const {
+  for (const auto& k : _kinds)
+    if (k.type == type) return &k;
+  return nullptr;
+}
+
+bool Resources::readFile(const std::string& relativePath, std::string& out) const {
+  const std::string full = _root + "/" + relativePath;
+  SDL_RWops* file = SDL_RWFromFile(full.c_str(), "rb");
+  if (!file) return false;
+  const Sint64 size = SDL_RWsize(file);
+  out.clear();
+  if (size > 0) {
+    out.resize(static_cast<std::size_t>(size));
+    const std::size_t got = SDL_RWread(file, out.data(), 1, out.size());
+    out.resize(got);
+  } else {
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = SDL_RWread(file, buffer, 1, sizeof buffer)) > 0) out.append(buffer, got);
+  }
+  SDL_RWclose(file);
+  return true;
+}
+
+std::shared_ptr<const Asset> Resources::loadKind(std::string_view path, const Kind& kind) {
+  const std::string key = std::string(kind.type.name()) + "|" + std::string(path);
+  if (kind.cache) {
+    if (auto it = _cache.find(key); it != _cache.end()) return it->second;
+  }
+  std::string bytes;
+  for (const auto& ext : kind.extensions) {
+    const std::string file = std::string(path) + ext;
+    if (!readFile(file, bytes)) continue;
+    std::string error;
+    std::shared_ptr<Asset> made = kind.loader(*this, bytes, std::string(path), error);
+    if (!made) {
+      log::error("cannot load '{}': {}", file, error.empty() ? "unreadable" : error);
+      return nullptr;
+    }
+    made->path = std::string(path);
+    if (kind.cache) _cache.emplace(key, made);
+    return made;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const Asset> Resources::load(std::string_view path, std::type_index kind) {
+  const Kind* k = kindOf(kind);
+  if (!k) return nullptr;
+  return loadKind(path, *k);
+}
+
+std::shared_ptr<const Asset> Resources::loadAny(std::string_view path) {
+  // A cached kind first: those are the object-like resources a path most often names.
+  for (const auto& k : _kinds)
+    if (k.cache)
+      if (auto found = loadKind(path, k)) return found;
+  for (const auto& k : _kinds)
+    if (!k.cache)
+      if (auto found = loadKind(path, k)) return found;
+  return nullptr;
+}
+
+std::shared_ptr<LoadRequest> Resources::loadAsync(std::string_view path, std::type_index kind) {
+  auto request = std::make_shared<LoadRequest>();
+  request->_path = std::string(path);
+  request->_kind = kind;
+  _pending.push_back(request);
+  return request;
+}
+
+void Resources::pump() {
+  if (_pending.empty()) return;
+  std::vector<std::shared_ptr<LoadRequest>> due;
+  due.swap(_pending);
+  for (auto& r : due) {
+    r->_asset = r->_kind == std::type_index(typeid(void)) ? loadAny(r->_path)
+                                                          : load(r->_path, r->_kind);
+    r->_done = true;
+  }
+}
+
+}  // namespace engine

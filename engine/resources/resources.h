@@ -1,0 +1,116 @@
+#pragma once
+/// Resources by path without extension ("Config/gun", "Prefabs/UI/MainUI") under an asset root: a
+/// folder on desktop, the APK's assets on Android, both read through SDL's file access. Each kind
+/// of resource has its own file endings, so asking for the wrong kind finds nothing:
+///   text      .json .txt
+///   template  .object.json   (see template.h)
+/// and whatever other modules register (sprites .png, audio clips .wav .ogg, ...).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/scene/handle.h"
+
+namespace engine {
+
+/// Base of every loaded resource.
+class Asset : public Tracked {
+ public:
+  ~Asset() override = default;
+  /// The path it was loaded from, without extension.
+  std::string path;
+};
+
+/// A text resource.
+class TextAsset : public Asset {
+ public:
+  std::string text;
+};
+
+/// An asynchronous load: done on a later frame, then `asset` holds the result or null.
+class LoadRequest {
+ public:
+  /// Whether the load has finished (successfully or not).
+  bool isDone() const { return _done; }
+  /// The loaded resource; null while loading, or when nothing of the asked kind is there.
+  std::shared_ptr<const Asset> asset() const { return _asset; }
+  /// The result as a T, or null.
+  template <class T>
+  std::shared_ptr<const T> as() const {
+    return std::dynamic_pointer_cast<const T>(_asset);
+  }
+
+ private:
+  friend class Resources;
+  bool _done = false;
+  std::shared_ptr<const Asset> _asset;
+  std::string _path;
+  std::type_index _kind = typeid(void);
+};
+
+class Resources {
+ public:
+  /// Turns a file's bytes into a resource; returns null and fills `error` when it cannot.
+  using Loader = std::function<std::shared_ptr<Asset>(Resources& resources, const std::string& bytes,
+                                                      const std::string& path, std::string& error)>;
+
+  /// Resources under the folder `root` ("" for the SDL base path's "assets" folder).
+  explicit Resources(std::string root);
+  Resources(const Resources&) = delete;
+  Resources& operator=(const Resources&) = delete;
+
+  const std::string& root() const { return _root; }
+
+  /// Registers a kind: its file endings, in the order they are tried, and its loader. `cache`
+  /// keeps loaded resources of the kind for the rest of the run (templates, clips, sprites).
+  template <class T>
+  void registerKind(std::vector<std::string> extensions, Loader loader, bool cache) {
+    registerKind(typeid(T), std::move(extensions), std::move(loader), cache);
+  }
+  void registerKind(std::type_index kind, std::vector<std::string> extensions, Loader loader,
+                    bool cache);
+
+  /// Loads the resource of kind T at `path`, or null (missing, wrong kind, unreadable).
+  template <class T>
+  std::shared_ptr<const T> load(std::string_view path) {
+    return std::dynamic_pointer_cast<const T>(load(path, typeid(T)));
+  }
+  /// Loads whatever kind of resource the path names (kinds tried in registration order).
+  std::shared_ptr<const Asset> loadAny(std::string_view path);
+  std::shared_ptr<const Asset> load(std::string_view path, std::type_index kind);
+
+  /// Starts a load that completes on a later frame (see pump).
+  template <class T>
+  std::shared_ptr<LoadRequest> loadAsync(std::string_view path) {
+    return loadAsync(path, typeid(T));
+  }
+  std::shared_ptr<LoadRequest> loadAsync(std::string_view path, std::type_index kind);
+
+  /// Completes the loads asked for before this call. The frame loop calls it once per frame.
+  void pump();
+
+  /// Reads a file below the root into `out`; false when it is not there.
+  bool readFile(const std::string& relativePath, std::string& out) const;
+
+ private:
+  struct Kind {
+    std::type_index type;
+    std::vector<std::string> extensions;
+    Loader loader;
+    bool cache;
+  };
+  const Kind* kindOf(std::type_index type) const;
+  std::shared_ptr<const Asset> loadKind(std::string_view path, const Kind& kind);
+
+  std::string _root;
+  std::vector<Kind> _kinds;
+  std::unordered_map<std::string, std::shared_ptr<const Asset>> _cache;
+  std::vector<std::shared_ptr<LoadRequest>> _pending;
+};
+
+}  // namespace engine

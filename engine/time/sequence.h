@@ -1,0 +1,146 @@
+#pragma once
+/// Timed sequences: C++20 coroutines that wait game seconds, one frame, the end of the frame, or a
+/// condition (an asynchronous load being done). A sequence is hosted by a behaviour
+/// (Behaviour::startSequence), runs at once up to its first wait, and is dropped, locals and all,
+/// when its host is destroyed.
+///
+///   engine::Sequence blink(Object* lamp) {
+///     co_await engine::waitSeconds(0.5f);
+///     lamp->setActive(false);
+///   }
+///
+/// Pass what a sequence needs as parameters (they are copied into the coroutine), never as lambda
+/// captures of a coroutine lambda.
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+/// What a suspended sequence waits for.
+struct SequenceWait {
+  enum class Kind { None, Seconds, NextFrame, EndOfFrame, Until };
+  Kind kind = Kind::None;
+  /// Seconds to wait, relative until the scheduler fixes `deadline`.
+  float seconds = 0.0f;
+  /// Game time (seconds) at which a Seconds wait is over.
+  double deadline = 0.0;
+  bool deadlineSet = false;
+  /// Frame counter value after which a NextFrame wait is over.
+  std::uint64_t frame = 0;
+  bool frameSet = false;
+  std::function<bool()> condition;
+};
+
+/// The coroutine type of a timed sequence.
+class Sequence {
+ public:
+  struct promise_type {
+    SequenceWait wait;
+    Sequence get_return_object() {
+      return Sequence{std::coroutine_handle<promise_type>::from_promise(*this)};
+    }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception();
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Sequence(Sequence&& other) noexcept : _handle(other._handle) { other._handle = {}; }
+  Sequence& operator=(Sequence&&) = delete;
+  Sequence(const Sequence&) = delete;
+  ~Sequence() {
+    if (_handle) _handle.destroy();
+  }
+
+  /// Hands the coroutine over to a scheduler.
+  Handle release() {
+    Handle h = _handle;
+    _handle = {};
+    return h;
+  }
+
+ private:
+  explicit Sequence(Handle handle) : _handle(handle) {}
+  Handle _handle;
+};
+
+namespace detail {
+struct WaitAwaiter {
+  SequenceWait wait;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Sequence::Handle handle) { handle.promise().wait = std::move(wait); }
+  void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+/// Waits `seconds` of game time: resumes in the first frame whose clock has reached the moment the
+/// wait began plus `seconds`.
+inline detail::WaitAwaiter waitSeconds(float seconds) {
+  SequenceWait w;
+  w.kind = SequenceWait::Kind::Seconds;
+  w.seconds = seconds;
+  return {std::move(w)};
+}
+/// Waits one frame: resumes in the next frame's sequence pass.
+inline detail::WaitAwaiter nextFrame() {
+  SequenceWait w;
+  w.kind = SequenceWait::Kind::NextFrame;
+  return {std::move(w)};
+}
+/// Waits for the end of the current frame, after rendering.
+inline detail::WaitAwaiter endOfFrame() {
+  SequenceWait w;
+  w.kind = SequenceWait::Kind::EndOfFrame;
+  return {std::move(w)};
+}
+/// Waits until `condition` answers true; asked once per frame, first in the next frame.
+inline detail::WaitAwaiter waitUntil(std::function<bool()> condition) {
+  SequenceWait w;
+  w.kind = SequenceWait::Kind::Until;
+  w.condition = std::move(condition);
+  return {std::move(w)};
+}
+/// Waits until an asynchronous request (anything with `bool isDone() const`) is done.
+template <class Request>
+detail::WaitAwaiter waitFor(std::shared_ptr<Request> request) {
+  return waitUntil([request] { return !request || request->isDone(); });
+}
+
+/// Runs the sequences of one scene. Sequences resume in the order they were started.
+class Scheduler {
+ public:
+  Scheduler() = default;
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+  ~Scheduler();
+
+  /// Starts `sequence`: runs it now up to its first wait. `host` expiring drops it.
+  void start(Sequence sequence, std::weak_ptr<const char> host, double now, std::uint64_t frame);
+  /// The sequence pass of a frame: resumes every sequence whose wait is over.
+  void resumeFrame(double now, std::uint64_t frame);
+  /// The end-of-frame pass: resumes the sequences waiting for it.
+  void resumeEndOfFrame(double now, std::uint64_t frame);
+  /// Sequences still running.
+  std::size_t count() const;
+  /// Drops every sequence at once.
+  void clear();
+
+ private:
+  struct Entry {
+    Sequence::Handle handle;
+    std::weak_ptr<const char> host;
+  };
+  void settle(Entry& entry, double now, std::uint64_t frame);
+  bool ready(const Entry& entry, double now, std::uint64_t frame, bool endOfFrame) const;
+  void pass(double now, std::uint64_t frame, bool endOfFrame);
+
+  std::vector<Entry> _entries;
+  std::vector<Entry> _started;
+  bool _passing = false;
+};
+
+}  // namespace engine

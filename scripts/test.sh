@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UBSan, and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake --preset asan
+cmake --build --preset asan -j "$(nproc)"
+ctest --preset asan
