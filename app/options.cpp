@@ -1,0 +1,78 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace app {
+
+const char* Usage() {
+  return "usage: veltrap [--headless] [--seconds S] [--frame-ms MS] [--data-dir DIR]\n"
+         "               [--assets DIR] [--trace FILE] [--script FILE]\n"
+         "  --headless      run without a window at a fixed frame length\n"
+         "  --seconds S     game seconds to run (headless), then exit\n"
+         "  --frame-ms MS   fixed frame length of a headless run (default 16.667)\n"
+         "  --data-dir DIR  folder of the player record (default: the user's data folder)\n"
+         "  --assets DIR    folder of the game's resources\n"
+         "  --trace FILE    write a JSON-lines trace of notices and the final record\n"
+         "  --script FILE   run timed lines '<seconds> <verb> <args>' against the game\n";
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options options;
+  auto value = [&](std::size_t& i, const std::string& name) -> std::optional<std::string> {
+    if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+      error = name + " needs a value";
+      return std::nullopt;
+    }
+    return args[++i];
+  };
+  auto number = [&](const std::string& text, const std::string& name, double& out) -> bool {
+    const auto [end, bad] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (bad != std::errc() || end != text.data() + text.size() || out < 0.0) {
+      error = name + " needs a non-negative number, not '" + text + "'";
+      return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--headless") {
+      options.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      options.showHelp = true;
+    } else if (a == "--seconds") {
+      auto v = value(i, a);
+      if (!v || !number(*v, a, options.seconds)) return std::nullopt;
+    } else if (a == "--frame-ms") {
+      auto v = value(i, a);
+      double ms = 0.0;
+      if (!v || !number(*v, a, ms)) return std::nullopt;
+      if (ms <= 0.0) {
+        error = "--frame-ms must be above 0";
+        return std::nullopt;
+      }
+      options.frameSeconds = static_cast<float>(ms / 1000.0);
+    } else if (a == "--data-dir") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      options.dataDir = *v;
+    } else if (a == "--assets") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      options.assetDir = *v;
+    } else if (a == "--trace") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      options.traceFile = *v;
+    } else if (a == "--script") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      options.scriptFile = *v;
+    } else {
+      error = "unknown option '" + a + "'";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace app

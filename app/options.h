@@ -1,0 +1,33 @@
+#pragma once
+/// The command line of the veltrap program.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  /// Run without a window at a fixed frame length.
+  bool headless = false;
+  /// Folder of the player record and logs; "" for the user's data folder.
+  std::string dataDir;
+  /// Folder of the game's resources; "" for the one beside the program (or the source tree's).
+  std::string assetDir;
+  /// Game seconds to run headless before exiting; 0 runs until the window closes.
+  double seconds = 0.0;
+  /// Fixed frame length of a headless run, seconds.
+  float frameSeconds = 1.0f / 60.0f;
+  /// JSON-lines trace file.
+  std::string traceFile;
+  /// Script of timed lines.
+  std::string scriptFile;
+  bool showHelp = false;
+};
+
+/// Reads the arguments; none with `error` naming the bad option.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+/// The usage text.
+const char* Usage();
+
+}  // namespace app

@@ -1,0 +1,109 @@
+#include "game/core/GameManager.h"
+
+#include "engine/resources/template.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+#include "game/config/GameDataManager.h"
+#include "game/core/GameContext.h"
+#include "game/core/I18nManager.h"
+#include "game/core/Logger.h"
+#include "game/core/NoticeConfig.h"
+#include "game/core/NoticeDispatcher.h"
+#include "game/player/PlayerInfoManager.h"
+
+namespace game {
+namespace {
+GameManager*& instance() {
+  static GameManager* running = nullptr;
+  return running;
+}
+}  // namespace
+
+int ToWholeMilliseconds(float seconds) {
+  return static_cast<int>(seconds * 1000.0f);
+}
+
+GameManager* GameManager::GetInstance() {
+  return instance();
+}
+void GameManager::ResetInstance() {
+  instance() = nullptr;
+}
+
+void GameManager::onStart() {
+  if (instance()) return;
+  object().setPersistent(true);
+  instance() = this;
+  GameContext::sequenceHost = this;
+  Init();
+}
+
+void GameManager::onDestroy() {
+  if (instance() != this) return;
+  instance() = nullptr;
+  if (GameContext::sequenceHost == this) GameContext::sequenceHost = nullptr;
+}
+
+void GameManager::Init() {
+  I18nManager::OnInit("Config/lan_en");
+  GameDataManager::GetInstance().OnInit(this);
+  PlayerInfoManager::GetInstance().ReadDataFromCache();
+}
+
+void GameManager::onUpdate(float) {
+  const engine::Clock& clock = scene().clock();
+  time = ToWholeMilliseconds(static_cast<float>(clock.time));
+  deltaTime = ToWholeMilliseconds(clock.deltaTime);
+}
+
+void GameManager::onFixedUpdate(float) {}
+
+bool GameManager::receiveMessage(std::string_view method, const std::any& argument) {
+  if (method == "ChunkDetach") {
+    ChunkDetach(argument);
+    return true;
+  }
+  if (method == "FreeDetach") {
+    FreeDetach();
+    return true;
+  }
+  if (method == "OnEveryChunkDetach") {
+    OnEveryChunkDetach();
+    return true;
+  }
+  return false;
+}
+
+void GameManager::ChunkDetach(const std::any&) {
+  if (_isGotoNext) return;
+  _isGotoNext = true;
+  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_DESTROY_BULLET);
+  startSequence(GotoNext());
+}
+
+void GameManager::FreeDetach() {
+  Logger::LogError("--- FreeDetach");
+}
+void GameManager::OnEveryChunkDetach() {
+  Logger::LogError("--- OnEveryChunkDetach");
+}
+
+engine::Sequence GameManager::GotoNext() {
+  const int type = 0;
+  NoticeDispatcher::GetInstance().Notify(type == 1
+                                             ? NoticeConfig::NOTICE_PREPARE_NEXT_GOLD_LEVEL_AND_STEP
+                                             : NoticeConfig::NOTICE_PREPARE_NEXT_LEVEL_AND_STEP);
+  co_await engine::waitSeconds(1.0f);
+  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_HIT_THE_TARGET, type);
+  _isGotoNext = false;
+}
+
+void RegisterGameComponents() {
+  engine::component_kinds::add(
+      "GameManager", [](engine::Object& object, const nlohmann::json&, const engine::ReadContext&) {
+        object.addComponent<GameManager>();
+        return true;
+      });
+}
+
+}  // namespace game

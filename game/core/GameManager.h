@@ -1,0 +1,54 @@
+#pragma once
+/// The one behaviour the game's scene carries for the whole run: it brings every service up in a
+/// fixed order, hands the clock to the stage flow and the screens each frame and physics step,
+/// hosts every timed sequence, and turns the breaking of a struck target into the move to the
+/// next step.
+
+#include <any>
+#include <string_view>
+
+#include "engine/scene/component.h"
+#include "engine/time/sequence.h"
+
+namespace game {
+
+class GameManager : public engine::Behaviour {
+ public:
+  /// The running instance; null until one has started. Never creates one.
+  static GameManager* GetInstance();
+  /// Forgets the running instance (between tests).
+  static void ResetInstance();
+
+  /// The start-up order; called once from the start handler.
+  void Init();
+  /// The fracturing kit's callback when a chunk of the current target breaks off.
+  void ChunkDetach(const std::any& collisionInfo);
+  void FreeDetach();
+  void OnEveryChunkDetach();
+
+  /// The platform clock at the last frame and the last frame's length, whole milliseconds.
+  int time = 0;
+  int deltaTime = 0;
+
+  std::string_view kindName() const override { return "GameManager"; }
+
+ protected:
+  void onStart() override;
+  void onUpdate(float delta) override;
+  void onFixedUpdate(float step) override;
+  void onDestroy() override;
+  bool receiveMessage(std::string_view method, const std::any& argument) override;
+
+ private:
+  engine::Sequence GotoNext();
+  bool _isGotoNext = false;
+};
+
+/// Milliseconds from float seconds the way the frame loop hands them on: multiplied in single
+/// precision and truncated toward zero (16.9 ms → 16, 1.2345 s → 1234).
+int ToWholeMilliseconds(float seconds);
+
+/// Registers the game's component kinds with the template reader ("GameManager", ...).
+void RegisterGameComponents();
+
+}  // namespace game

@@ -1,0 +1,53 @@
+#pragma once
+/// Runs a script of timed lines against the live game, for tests from outside the process:
+///
+///   # comment
+///   0.5 notice NOTICE_CHANGE_GUN 0
+///   1.0 message GameManager ChunkDetach
+///
+/// Each line is `<game seconds> <verb> <args…>`; lines run once game time reaches them, in file
+/// order. Verbs are registered by the parts of the game that offer them.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Scene;
+}
+
+namespace game {
+
+class ScriptPlayer {
+ public:
+  /// A verb's action: gets the words after the verb; returns "" or what went wrong.
+  using Verb = std::function<std::string(const std::vector<std::string>& args)>;
+
+  /// The verbs every run has: notice, message.
+  explicit ScriptPlayer(engine::Scene& scene);
+
+  /// Adds (or replaces) a verb.
+  void AddVerb(const std::string& name, Verb verb);
+  /// Reads the script text; false with `error` naming the line when a line is malformed or
+  /// names an unknown verb.
+  bool Load(const std::string& text, std::string& error);
+  /// Runs the lines whose time has come; call once per frame.
+  void Update();
+  /// Whether every line has run.
+  bool Finished() const { return _next >= _lines.size(); }
+
+ private:
+  struct Line {
+    double at;
+    std::string verb;
+    std::vector<std::string> args;
+    int number;
+  };
+  engine::Scene& _scene;
+  std::map<std::string, Verb> _verbs;
+  std::vector<Line> _lines;
+  std::size_t _next = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,309 @@
+#include "game/player/PlayerInfoManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <ctime>
+
+#include "engine/scene/component.h"
+#include "game/config/GameDataManager.h"
+#include "game/core/DataManager.h"
+#include "game/core/GameContext.h"
+#include "game/core/Logger.h"
+#include "game/core/NoticeConfig.h"
+#include "game/core/NoticeDispatcher.h"
+#include "game/shooting/PromptManager.h"
+
+namespace game {
+namespace {
+std::unique_ptr<PlayerInfoManager>& instance() {
+  static std::unique_ptr<PlayerInfoManager> made;
+  return made;
+}
+void notify(int id) {
+  NoticeDispatcher::GetInstance().Notify(id);
+}
+}  // namespace
+
+PlayerInfoManager& PlayerInfoManager::GetInstance() {
+  if (!instance()) instance() = std::make_unique<PlayerInfoManager>();
+  return *instance();
+}
+
+void PlayerInfoManager::ResetInstance() {
+  instance().reset();
+}
+
+void PlayerInfoManager::GunType(int value) {
+  _gunTytpe = value;
+  DataManager::SetCacheInt(KEY_GUN_TYPE, value);
+}
+
+void PlayerInfoManager::TargetType(int value) {
+  _targetType = value;
+  DataManager::SetCacheInt(KEY_TARGET_TYPE, value);
+}
+
+int PlayerInfoManager::NextLevel() const {
+  const int total = GameDataManager::GetInstance().TotalLevel();
+  return _level < total ? _level + 1 : total;
+}
+
+std::string PlayerInfoManager::ListToText(const std::vector<int>& ids) {
+  std::string text;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) text += '_';
+    text += std::to_string(ids[i]);
+  }
+  return text;
+}
+
+std::vector<int> PlayerInfoManager::TextToList(std::string_view text, std::string_view key) {
+  std::vector<int> ids;
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return ids;
+  while (true) {
+    const auto cut = text.find('_');
+    std::string_view part = text.substr(0, cut);
+    while (!part.empty() && std::isspace(static_cast<unsigned char>(part.front())))
+      part.remove_prefix(1);
+    while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back())))
+      part.remove_suffix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (!part.empty() && error == std::errc() && end == part.data() + part.size())
+      ids.push_back(value);
+    else
+      Logger::LogWarning(
+          fmt::format("the stored list \"{}\" has a part that is not a number "
+                      "(\"{}\"); it is skipped",
+                      key, part));
+    if (cut == std::string_view::npos) break;
+    text.remove_prefix(cut + 1);
+  }
+  return ids;
+}
+
+namespace {
+std::string& todayOverride() {
+  static std::string date;
+  return date;
+}
+}  // namespace
+
+void PlayerInfoManager::SetToday(std::string date) {
+  todayOverride() = std::move(date);
+}
+
+std::string PlayerInfoManager::Today() {
+  if (!todayOverride().empty()) return todayOverride();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y:%m:%d", &local);
+  return text;
+}
+
+void PlayerInfoManager::ReadDataFromCache() {
+  _gold = DataManager::GetCacheInt(KEY_GOLD);
+  _score = DataManager::GetCacheInt(KEY_SCORE);
+  _level = DataManager::GetCacheInt(KEY_LEVEL);
+  _step = DataManager::GetCacheInt(KEY_STEP);
+  _gunTytpe = DataManager::GetCacheInt(KEY_GUN_TYPE);
+  _targetType = DataManager::GetCacheInt(KEY_TARGET_TYPE);
+  _accumulateScore = DataManager::GetCacheInt(KEY_ACCUMULATE_GOLD);
+  _playDays = DataManager::GetCacheInt(KEY_PLAY_DAYS);
+  _dateTime = DataManager::GetCacheString(KEY_DATETIME);
+  _firstTimeGame = DataManager::GetCacheInt(KEY_FIRST_TIME_GAME);
+  if (_dateTime.empty()) {
+    if (GameContext::sequenceHost)
+      GameContext::sequenceHost->startSequence(FirstStart());
+    else
+      Logger::LogWarning("no sequence host at the first start; play days are counted next run");
+  }
+  _nearMiss = DataManager::GetCacheInt(KEY_NEARMISS);
+  _goldLevel = DataManager::GetCacheInt(KEY_GOLDLEVEL);
+  _goldStep = DataManager::GetCacheInt(KEY_GOLDSTEP);
+  _color = glm::vec4(169.0f / 255.0f, 120.0f / 255.0f, 92.0f / 255.0f, 1.0f);
+  calculateBestScore();
+  auto atLeastOne = [](int& field, const char* key) {
+    if (field > 0) return;
+    field = 1;
+    DataManager::SetCacheInt(key, 1);
+  };
+  atLeastOne(_level, KEY_LEVEL);
+  atLeastOne(_step, KEY_STEP);
+  atLeastOne(_gunTytpe, KEY_GUN_TYPE);
+  atLeastOne(_targetType, KEY_TARGET_TYPE);
+  atLeastOne(_goldStep, KEY_GOLDSTEP);
+  vibrationOn = true;
+  ReadOwnedGunList();
+  ReadOwnedTargetList();
+  ReadClaimedList();
+  // A returning player counts a new day at once; a first start counts it after its own wait.
+  if (!_dateTime.empty()) checkPlayDays();
+}
+
+engine::Sequence PlayerInfoManager::FirstStart() {
+  co_await engine::waitSeconds(0.2f);
+  checkPlayDays();
+}
+
+void PlayerInfoManager::ReadOwnedGunList() {
+  _ownedGunList = TextToList(DataManager::GetCacheString(KEY_OWNED_GUN_LIST), KEY_OWNED_GUN_LIST);
+  UnlockGun(1, true, true);
+}
+
+void PlayerInfoManager::ReadOwnedTargetList() {
+  _ownedTargetList =
+      TextToList(DataManager::GetCacheString(KEY_OWNED_TARGET_LIST), KEY_OWNED_TARGET_LIST);
+  UnlockTarget(1, true, true);
+}
+
+void PlayerInfoManager::ReadClaimedList() {
+  claimedID = TextToList(DataManager::GetCacheString(KEY_CLAIMED), KEY_CLAIMED);
+}
+
+void PlayerInfoManager::SaveOwnedGunList() {
+  DataManager::SetCacheString(KEY_OWNED_GUN_LIST, ListToText(_ownedGunList));
+}
+
+void PlayerInfoManager::SaveOwnedTargetList() {
+  DataManager::SetCacheString(KEY_OWNED_TARGET_LIST, ListToText(_ownedTargetList));
+}
+
+void PlayerInfoManager::SaveDataToCache() {
+  DataManager::SetCacheInt(KEY_GOLD, _gold);
+  DataManager::SetCacheInt(KEY_SCORE, _score);
+  DataManager::SetCacheInt(KEY_LEVEL, _level);
+  DataManager::SetCacheInt(KEY_STEP, _step);
+  DataManager::SetCacheInt(KEY_GUN_TYPE, _gunTytpe);
+  DataManager::SetCacheInt(KEY_TARGET_TYPE, _targetType);
+  DataManager::SetCacheInt(KEY_ACCUMULATE_GOLD, _accumulateScore);
+  DataManager::SetCacheInt(KEY_PLAY_DAYS, _playDays);
+  DataManager::SetCacheString(KEY_DATETIME, Today());
+  DataManager::SetCacheInt(KEY_NEARMISS, _nearMiss);
+  DataManager::SetCacheInt(KEY_GOLDLEVEL, _goldLevel);
+  DataManager::SetCacheInt(KEY_GOLDSTEP, _goldStep);
+  SaveOwnedGunList();
+  SaveOwnedTargetList();
+}
+
+void PlayerInfoManager::OnClear() {
+  _gold = _score = _level = _step = _accumulateScore = _playDays = _nearMiss = 0;
+  _goldLevel = _goldStep = _goldAchieveOneStage = _firstTimeGame = 0;
+  _dateTime.clear();
+  _ownedGunList.clear();
+  _ownedTargetList.clear();
+  claimedID.clear();
+}
+
+void PlayerInfoManager::ClearAllCache() {
+  DataManager::RemoveAllCache();
+}
+
+void PlayerInfoManager::saveFirstTimeGame() {
+  DataManager::SetCacheInt(KEY_FIRST_TIME_GAME, 1);
+}
+
+void PlayerInfoManager::AddScore(int score, bool doNotify, bool save, bool prompt) {
+  const int amount = PromptManager::nearAchieve() ? score * 2 : score;
+  _score += amount;
+  _accumulateScore += amount;
+  if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
+  if (save) {
+    DataManager::SetCacheInt(KEY_SCORE, _score);
+    DataManager::SetCacheInt(KEY_ACCUMULATE_GOLD, _accumulateScore);
+  }
+  if (prompt) PromptManager::AddPrompt("+" + std::to_string(amount));
+}
+
+void PlayerInfoManager::calculateBestScore() {
+  _basicScore = (_level * 5) / 8 + 5;
+  _bestScore = _score + 10 * _basicScore;
+}
+
+void PlayerInfoManager::AddGold(int gold, bool doNotify, bool save) {
+  _gold += gold;
+  if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
+  if (save) DataManager::SetCacheInt(KEY_GOLD, _gold);
+  if (gold < 0) {
+    PromptManager::AddPrompt(std::to_string(gold));
+    return;
+  }
+  PromptManager::AddPrompt("+" + std::to_string(gold));
+  notify(NoticeConfig::NOTICE_FLY_GOLD);
+}
+
+bool PlayerInfoManager::affordable(int cost) {
+  if (_gold > 0 && _gold >= cost) return true;
+  notify(NoticeConfig::NOTICE_PLAY_BUTTON);
+  return false;
+}
+
+void PlayerInfoManager::UnlockGun(int gunType, bool doNotify, bool save) {
+  if (std::find(_ownedGunList.begin(), _ownedGunList.end(), gunType) != _ownedGunList.end()) return;
+  _ownedGunList.push_back(gunType);
+  if (save) SaveOwnedGunList();
+  if (doNotify) notify(NoticeConfig::NOTICE_UNLOCK_GUN);
+}
+
+void PlayerInfoManager::UnlockTarget(int targetType, bool doNotify, bool save) {
+  if (std::find(_ownedTargetList.begin(), _ownedTargetList.end(), targetType) !=
+      _ownedTargetList.end())
+    return;
+  _ownedTargetList.push_back(targetType);
+  if (save) SaveOwnedTargetList();
+  if (doNotify) notify(NoticeConfig::NOTICE_UNLOCK_TARGET);
+}
+
+void PlayerInfoManager::saveClaimedID(int id) {
+  claimedID.push_back(id);
+  DataManager::SetCacheString(KEY_CLAIMED, ListToText(claimedID));
+}
+
+bool PlayerInfoManager::checkClaimed(int id) const {
+  return std::find(claimedID.begin(), claimedID.end(), id) != claimedID.end();
+}
+
+void PlayerInfoManager::checkPlayDays() {
+  std::string today;
+  if (_playDays != 0 && !_dateTime.empty()) {
+    today = Today();
+    if (today == _dateTime) return;
+    _playDays += 1;
+  } else {
+    _playDays = 1;
+    today = Today();
+  }
+  DataManager::SetCacheString(KEY_DATETIME, today);
+  DataManager::SetCacheInt(KEY_PLAY_DAYS, _playDays);
+}
+
+void PlayerInfoManager::addNearMiss() {
+  _nearMiss += 1;
+  // Kept at once so near-miss goals survive a restart.
+  DataManager::SetCacheInt(KEY_NEARMISS, _nearMiss);
+}
+
+void PlayerInfoManager::GotoNextLevelAndStep(int level, int step, bool doNotify, bool save) {
+  _level = level;
+  _step = step;
+  if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
+  if (save) {
+    DataManager::SetCacheInt(KEY_LEVEL, _level);
+    DataManager::SetCacheInt(KEY_STEP, _step);
+  }
+}
+
+void PlayerInfoManager::GotoNextGoldLevelAndStep(int level, int step, bool doNotify, bool save) {
+  _goldLevel = level;
+  _goldStep = step;
+  if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
+  if (save) {
+    DataManager::SetCacheInt(KEY_GOLDLEVEL, _goldLevel);
+    DataManager::SetCacheInt(KEY_GOLDSTEP, _goldStep);
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,157 @@
+#pragma once
+/// Everything the game remembers about the player, read once at start-up from the persistent
+/// store and written back key by key as it changes; and the rules of score, gold, owning,
+/// claiming, play days and level progress.
+
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/time/sequence.h"
+
+namespace game {
+
+class PlayerInfoManager {
+ public:
+  static constexpr const char* KEY_GOLD = "gold";
+  static constexpr const char* KEY_SCORE = "score";
+  static constexpr const char* KEY_LEVEL = "level";
+  static constexpr const char* KEY_STEP = "step";
+  static constexpr const char* KEY_GUN_TYPE = "gunType";
+  static constexpr const char* KEY_TARGET_TYPE = "targetType";
+  static constexpr const char* KEY_OWNED_GUN_LIST = "owned_gun_list";
+  static constexpr const char* KEY_OWNED_TARGET_LIST = "owned_target_list";
+  static constexpr const char* KEY_ACCUMULATE_GOLD = "accumulateGold";
+  static constexpr const char* KEY_PLAY_DAYS = "playdays";
+  static constexpr const char* KEY_DATETIME = "date";
+  static constexpr const char* KEY_NEARMISS = "nearmiss";
+  static constexpr const char* KEY_CLAIMED = "claim";
+  static constexpr const char* KEY_GOLDLEVEL = "goldlevel";
+  static constexpr const char* KEY_GOLDSTEP = "goldstep";
+  static constexpr const char* KEY_FIRST_TIME_GAME = "firstGame";
+  /// The level whose completion opens the all-done screen.
+  static constexpr int MAXLEVEL = 50;
+
+  /// The singleton, created on first use.
+  static PlayerInfoManager& GetInstance();
+  /// Drops the singleton (between tests).
+  static void ResetInstance();
+
+  // --- record ---
+  int Gold() const { return _gold; }
+  void Gold(int value) { _gold = value; }
+  int Score() const { return _score; }
+  void Score(int value) { _score = value; }
+  int Level() const { return _level; }
+  void Level(int value) { _level = value; }
+  int Step() const { return _step; }
+  void Step(int value) { _step = value; }
+  int GunType() const { return _gunTytpe; }
+  /// Also writes "gunType".
+  void GunType(int value);
+  int TargetType() const { return _targetType; }
+  /// Also writes "targetType".
+  void TargetType(int value);
+  int GoldLevel() const { return _goldLevel; }
+  void GoldLevel(int value) { _goldLevel = value; }
+  int GoldStep() const { return _goldStep; }
+  void GoldStep(int value) { _goldStep = value; }
+  int AccumulateScore() const { return _accumulateScore; }
+  void AccumulateScore(int value) { _accumulateScore = value; }
+  int PlayDays() const { return _playDays; }
+  void PlayDays(int value) { _playDays = value; }
+  int NearMiss() const { return _nearMiss; }
+  int BasicScore() const { return _basicScore; }
+  int BestScore() const { return _bestScore; }
+  /// The colour of every obstacle and obstacle fragment (r, g, b, a in 0..1).
+  glm::vec4 ObsColor() const { return _color; }
+  int goldOneStage() const { return _goldAchieveOneStage; }
+  void goldOneStage(int value) { _goldAchieveOneStage = value; }
+  bool Sound() const { return soundOn; }
+  void Sound(bool on) { soundOn = on; }
+  bool Vibration() const { return vibrationOn; }
+  void Vibration(bool on) { vibrationOn = on; }
+  const std::vector<int>& OwnedGunList() const { return _ownedGunList; }
+  const std::vector<int>& OwnedTargetList() const { return _ownedTargetList; }
+  const std::vector<int>& ClaimedList() const { return claimedID; }
+  /// The level to come: Level + 1 while below the number of levels, else that number.
+  int NextLevel() const;
+
+  /// Process-only state read by the screens and the shooting code.
+  std::string getText;
+  bool runGoldLevel = false;
+  int popY = 0;
+
+  // --- reading and saving ---
+  void ReadDataFromCache();
+  void OnInit() { ReadDataFromCache(); }
+  void SaveDataToCache();
+  void OnClear();
+  void ClearAllCache();
+  void OnDestroy() {}
+  bool firstTimeGame() const { return _firstTimeGame == 0; }
+  void saveFirstTimeGame();
+
+  // --- rules ---
+  void AddScore(int score, bool notify = true, bool save = true, bool prompt = true);
+  void calculateBestScore();
+  void AddGold(int gold, bool notify = true, bool save = true);
+  bool affordable(int cost);
+  void UnlockGun(int gunType, bool notify = true, bool save = true);
+  void UnlockTarget(int targetType, bool notify = true, bool save = true);
+  void saveClaimedID(int id);
+  bool checkClaimed(int id) const;
+  void addNearMiss();
+  void GotoNextLevelAndStep(int level, int step, bool notify = true, bool save = true);
+  void GotoNextGoldLevelAndStep(int level, int step, bool notify = true, bool save = true);
+  /// Counts a new play day when today differs from the stored date; writes "date" and
+  /// "playdays". Run at every start (a first start after a short wait), so play-day goals move.
+  void checkPlayDays();
+
+  // --- text forms ---
+  /// "1_3_2"; "" for an empty list.
+  static std::string ListToText(const std::vector<int>& ids);
+  /// The ids of a stored list; a blank text gives none, and a part that is not a decimal
+  /// integer is skipped with a warning naming `key`.
+  static std::vector<int> TextToList(std::string_view text, std::string_view key);
+  /// Today's local date as "yyyy:MM:dd" (or the date set with SetToday).
+  static std::string Today();
+  /// Makes Today() answer `date`; "" goes back to the device's clock. For tests and replays.
+  static void SetToday(std::string date);
+
+ private:
+  engine::Sequence FirstStart();
+  void ReadOwnedGunList();
+  void ReadOwnedTargetList();
+  void ReadClaimedList();
+  void SaveOwnedGunList();
+  void SaveOwnedTargetList();
+
+  int _gold = 0;
+  int _score = 0;
+  int _level = 0;
+  int _step = 0;
+  int _gunTytpe = 0;
+  int _targetType = 0;
+  std::vector<int> _ownedGunList;
+  std::vector<int> _ownedTargetList;
+  int _accumulateScore = 0;
+  int _playDays = 0;
+  std::string _dateTime;
+  int _nearMiss = 0;
+  std::vector<int> claimedID;
+  int _goldLevel = 0;
+  int _goldStep = 0;
+  int _firstTimeGame = 0;
+  bool soundOn = true;
+  bool vibrationOn = false;
+  int _basicScore = 0;
+  int _bestScore = 0;
+  glm::vec4 _color{0.0f};
+  int _goldAchieveOneStage = 0;
+};
+
+}  // namespace game

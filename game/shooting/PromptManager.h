@@ -1,0 +1,30 @@
+#pragma once
+/// The floating tips ("+12", "Near Miss \n+24", "-90") and the near-miss flag that doubles the
+/// next score.
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+class Object;
+}
+
+namespace game {
+
+class PromptManager {
+ public:
+  /// Takes the layer that holds the tip object (its child "Prompt").
+  static void OnInit(engine::Object* tipRoot);
+  /// Sets the near-miss flag.
+  static void addNearMissTip();
+  /// The near-miss flag.
+  static bool nearAchieve();
+  /// Shows `str` as the floating tip, after "Near Miss \n" when the flag is set; clears the flag.
+  static void AddPrompt(std::string_view str);
+  /// The text of the latest tip (what the tip object shows while it animates).
+  static const std::string& LastPrompt();
+  /// Back to the start-of-process state (between tests).
+  static void Reset();
+};
+
+}  // namespace game
