@@ -1,0 +1,96 @@
+"""The whole game, headless, checked from outside the process through its trace."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+VELTRAP = sys.argv.pop(1) if len(sys.argv) > 1 else "veltrap"
+
+FRESH_RECORD = {"level": 1, "step": 1, "gunType": 1, "targetType": 1,
+                "owned_gun_list": "1", "owned_target_list": "1", "goldstep": 1}
+
+
+def run(*args, timeout=120):
+    return subprocess.run([VELTRAP, *args], capture_output=True, text=True, timeout=timeout)
+
+
+def read_trace(path):
+    with open(path) as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def notices(lines, name):
+    return [l for l in lines if l.get("notice") == name]
+
+
+class FreshInstall(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.data = os.path.join(self.dir.name, "data")
+        self.trace = os.path.join(self.dir.name, "trace.jsonl")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def play(self, seconds="2", *extra):
+        done = run("--headless", "--seconds", seconds, "--data-dir", self.data,
+                   "--trace", self.trace, *extra)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return read_trace(self.trace)
+
+    def test_a_fresh_install_loads_unlocks_once_and_keeps_the_starting_record(self):
+        lines = self.play()
+        self.assertEqual(len(notices(lines, "NOTICE_LOAD_CONFIG_ASYNC_COMPLETE")), 1)
+        self.assertEqual(len(notices(lines, "NOTICE_UNLOCK_GUN")), 1)
+        self.assertEqual(len(notices(lines, "NOTICE_UNLOCK_TARGET")), 1)
+        record = lines[-1]["record"]
+        for key, value in FRESH_RECORD.items():
+            self.assertEqual(record.get(key), value, key)
+        self.assertTrue(all("t" in l for l in lines))
+
+        again = self.play()
+        self.assertEqual(notices(again, "NOTICE_UNLOCK_GUN"), [])
+        self.assertEqual(notices(again, "NOTICE_UNLOCK_TARGET"), [])
+        self.assertEqual(again[-1]["record"], record)
+
+    def test_a_script_posts_notices_at_their_times(self):
+        script = os.path.join(self.dir.name, "script.txt")
+        with open(script, "w") as f:
+            f.write("# change nothing, just say so\n0.5 notice NOTICE_CHANGE_GUN 3\n"
+                    "1 notice 46 1\n")
+        lines = self.play("2", "--script", script)
+        posted = notices(lines, "NOTICE_CHANGE_GUN")
+        self.assertEqual(len(posted), 1)
+        self.assertEqual(posted[0]["tag"], 3)
+        self.assertGreaterEqual(posted[0]["t"], 500)
+        self.assertLess(posted[0]["t"], 500 + 17)
+        self.assertEqual(notices(lines, "NOTICE_SHOW_RIGHTBUTTONS")[0]["tag"], 1)
+
+
+class BadInput(unittest.TestCase):
+    def test_bad_options_scripts_and_data_folders_say_what_is_wrong(self):
+        with tempfile.TemporaryDirectory() as d:
+            blocker = os.path.join(d, "file")
+            open(blocker, "w").close()
+            bad_script = os.path.join(d, "bad.txt")
+            with open(bad_script, "w") as f:
+                f.write("0.5 dance now\n")
+            cases = [
+                (["--headless", "--seconds", "1", "--bogus"], "--bogus"),
+                (["--headless", "--seconds", "soon"], "--seconds"),
+                (["--headless", "--seconds", "1", "--data-dir", blocker], blocker),
+                (["--headless", "--seconds", "1", "--data-dir", d, "--script", bad_script],
+                 "unknown verb 'dance'"),
+                (["--headless", "--seconds", "1", "--data-dir", d, "--script",
+                  os.path.join(d, "missing.txt")], "missing.txt"),
+            ]
+            for args, named in cases:
+                done = run(*args)
+                self.assertNotEqual(done.returncode, 0, args)
+                self.assertIn(named, done.stderr, args)
+
+
+if __name__ == "__main__":
+    unittest.main()
