@@ -1,11 +1,14 @@
+#include "engine/storage/store.h"
+
 #include <fmt/chrono.h>
+#include <fmt/ranges.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
-#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -13,7 +16,6 @@
 #include <utility>
 
 #include "engine/log/log.h"
-#include "engine/storage/store.h"
 
 namespace engine {
 namespace {
@@ -25,10 +27,11 @@ constexpr std::string_view kIntKind = "int";
 constexpr std::string_view kFloatKind = "float";
 constexpr std::string_view kTextKind = "text";
 
-// Only the value column of the row's kind is set; the others stay NULL.
+// Only the value column of the row's kind is set; the others stay NULL. A float is kept as its
+// bit pattern, as SQLite's REAL would turn -0 into 0 and a NaN into NULL.
 constexpr const char* kCreateTable =
     "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, "
-    "int_value INTEGER, float_value REAL, text_value TEXT) WITHOUT ROWID";
+    "int_value INTEGER, float_bits INTEGER, text_value TEXT) WITHOUT ROWID";
 
 // A column as `PRAGMA table_info` describes it.
 struct Column {
@@ -104,33 +107,33 @@ struct BindValue {
     return bindText(statement, 2, kIntKind) && sqlite3_bind_int(statement, 3, number) == SQLITE_OK;
   }
   bool operator()(float number) const {
-    if (!bindText(statement, 2, kFloatKind)) return false;
-    // SQLite turns a NaN into NULL, so NULL is what a NaN reads back from.
-    return std::isnan(number) || sqlite3_bind_double(statement, 4, number) == SQLITE_OK;
+    return bindText(statement, 2, kFloatKind) &&
+           sqlite3_bind_int64(statement, 4, std::bit_cast<uint32_t>(number)) == SQLITE_OK;
   }
   bool operator()(const std::string& text) const {
     return bindText(statement, 2, kTextKind) && bindText(statement, 5, text);
   }
 };
 
-// The value of a row of `key, kind, int_value, float_value, text_value`; none when the row holds
+// The integer in `column` when it is one and fits in T.
+template <class T>
+std::optional<T> integerIn(sqlite3_stmt* row, int column) {
+  if (sqlite3_column_type(row, column) != SQLITE_INTEGER) return std::nullopt;
+  const sqlite3_int64 number = sqlite3_column_int64(row, column);
+  if (number < std::numeric_limits<T>::min() || number > std::numeric_limits<T>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<T>(number);
+}
+
+// The value of a row of `key, kind, int_value, float_bits, text_value`; none when the row holds
 // something this store never writes.
 std::optional<Value> decodeValue(sqlite3_stmt* row) {
   const std::string kind = columnText(row, 1);
-  if (kind == kIntKind && sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
-    const sqlite3_int64 number = sqlite3_column_int64(row, 2);
-    if (number >= std::numeric_limits<int32_t>::min() &&
-        number <= std::numeric_limits<int32_t>::max()) {
-      return static_cast<int32_t>(number);
-    }
+  if (kind == kIntKind) {
+    if (const auto number = integerIn<int32_t>(row, 2)) return *number;
   } else if (kind == kFloatKind) {
-    const int type = sqlite3_column_type(row, 3);
-    if (type == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
-    const double number = sqlite3_column_double(row, 3);
-    if (type == SQLITE_FLOAT &&
-        (std::isinf(number) || std::abs(number) <= std::numeric_limits<float>::max())) {
-      return static_cast<float>(number);
-    }
+    if (const auto bits = integerIn<uint32_t>(row, 3)) return std::bit_cast<float>(*bits);
   } else if (kind == kTextKind && sqlite3_column_type(row, 4) == SQLITE_TEXT) {
     return columnText(row, 4);
   }
@@ -168,7 +171,7 @@ class Disk {
     if (fresh) run(kCreateTable);
 
     put_ = prepare(
-        "REPLACE INTO entries (key, kind, int_value, float_value, text_value) "
+        "REPLACE INTO entries (key, kind, int_value, float_bits, text_value) "
         "VALUES (?1, ?2, ?3, ?4, ?5)",
         SQLITE_PREPARE_PERSISTENT);
     erase_ = prepare("DELETE FROM entries WHERE key = ?1", SQLITE_PREPARE_PERSISTENT);
@@ -180,7 +183,7 @@ class Disk {
   // with a warning and left in the file. Throws OpenFailure.
   void loadInto(MemoryStore& values) const {
     const Statement rows =
-        prepare("SELECT key, kind, int_value, float_value, text_value FROM entries");
+        prepare("SELECT key, kind, int_value, float_bits, text_value FROM entries");
     while (step(rows.get(), "cannot read its values")) {
       std::string key = columnText(rows.get(), 0);
       if (std::optional<Value> value = decodeValue(rows.get())) {
@@ -234,8 +237,11 @@ class Disk {
   }
 
   void checkIntegrity() const {
-    const std::string verdict = firstText("PRAGMA quick_check", "cannot read it");
-    if (verdict != "ok") throw OpenFailure(true, fmt::format("it is damaged: {}", verdict));
+    // The first problem found is enough to tell; SQLite spreads it over several lines.
+    std::string verdict = firstText("PRAGMA quick_check(1)", "cannot read it");
+    if (verdict == "ok") return;
+    std::ranges::replace(verdict, '\n', ' ');
+    throw OpenFailure(true, fmt::format("it is damaged: {}", verdict));
   }
 
   // False for a file with no tables yet; throws when it holds anything but a store's table.
@@ -255,7 +261,7 @@ class Disk {
     const std::vector<Column> expected{{"key", "TEXT", 1, 1},
                                        {"kind", "TEXT", 1, 0},
                                        {"int_value", "INTEGER", 0, 0},
-                                       {"float_value", "REAL", 0, 0},
+                                       {"float_bits", "INTEGER", 0, 0},
                                        {"text_value", "TEXT", 0, 0}};
     const Statement columns = prepare("PRAGMA table_info(entries)");
     std::vector<Column> described;
@@ -313,6 +319,8 @@ std::string moveAside(const std::string& path) {
 // Opens the store at `path` and loads its values; a file that is at fault is moved aside and a
 // fresh store started. Throws when no store can be kept at `path`.
 std::unique_ptr<Disk> openOrReplace(const std::string& path, MemoryStore& values) {
+  // SQLite would make a store that vanishes on closing for either.
+  if (path.empty() || path == ":memory:") throw OpenFailure(false, "it names no file");
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent);
   const fs::file_status status = fs::status(path);
@@ -354,10 +362,8 @@ class SqliteStore::Impl {
       log::info("opened the store {}", path_);
     } catch (const std::exception& failure) {
       values_.removeAll();
-      log::error(
-          "cannot keep a store in {}: {}; values are kept in memory only, until the game "
-          "closes",
-          path_, failure.what());
+      log::error("cannot keep a store in {}: {}; values are kept in memory only", path_,
+                 failure.what());
     }
   }
 
@@ -384,7 +390,7 @@ class SqliteStore::Impl {
  private:
   void failed(const std::string& what) {
     healthy_ = false;
-    log::error("the store {}: {}: {}; the change holds only until the game closes", path_, what,
+    log::error("the store {}: {}: {}; the change is kept in memory only", path_, what,
                disk_->error());
   }
 

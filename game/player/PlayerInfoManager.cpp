@@ -215,7 +215,7 @@ void PlayerInfoManager::AddScore(int score, bool doNotify, bool save, bool promp
     DataManager::SetCacheInt(KEY_SCORE, _score);
     DataManager::SetCacheInt(KEY_ACCUMULATE_GOLD, _accumulateScore);
   }
-  if (prompt) PromptManager::AddPrompt("+" + std::to_string(amount));
+  if (prompt) PromptManager::AddPrompt(fmt::format("+{}", amount));
 }
 
 void PlayerInfoManager::calculateBestScore() {
@@ -231,7 +231,7 @@ void PlayerInfoManager::AddGold(int gold, bool doNotify, bool save) {
     PromptManager::AddPrompt(std::to_string(gold));
     return;
   }
-  PromptManager::AddPrompt("+" + std::to_string(gold));
+  PromptManager::AddPrompt(fmt::format("+{}", gold));
   notify(NoticeConfig::NOTICE_FLY_GOLD);
 }
 

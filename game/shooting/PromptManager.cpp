@@ -1,5 +1,7 @@
 #include "game/shooting/PromptManager.h"
 
+#include <fmt/format.h>
+
 #include "engine/scene/object.h"
 #include "game/core/Logger.h"
 #include "game/core/Utils.h"
@@ -34,7 +36,7 @@ bool PromptManager::nearAchieve() {
 
 void PromptManager::AddPrompt(std::string_view str) {
   State& s = state();
-  s.lastTip = s.near ? "Near Miss \n" + std::string(str) : std::string(str);
+  s.lastTip = s.near ? fmt::format("Near Miss \n{}", str) : std::string(str);
   s.near = false;
 }
 
