@@ -42,8 +42,12 @@ spdlog::level::level_enum levelOf(Severity severity) {
 
 }  // namespace
 
-void setEnabled(bool on) { state().enabled = on; }
-bool enabled() { return state().enabled; }
+void setEnabled(bool on) {
+  state().enabled = on;
+}
+bool enabled() {
+  return state().enabled;
+}
 
 void setFile(const std::string& path) {
   State& s = state();
@@ -59,7 +63,9 @@ void setFile(const std::string& path) {
   }
 }
 
-void setSink(Sink sink) { state().sink = std::move(sink); }
+void setSink(Sink sink) {
+  state().sink = std::move(sink);
+}
 
 void write(Severity severity, std::string_view message) {
   State& s = state();

@@ -28,9 +28,15 @@ void setSink(Sink sink);
 /// Writes one line at the given severity, when enabled.
 void write(Severity severity, std::string_view message);
 
-inline void info(std::string_view message) { write(Severity::Info, message); }
-inline void warn(std::string_view message) { write(Severity::Warning, message); }
-inline void error(std::string_view message) { write(Severity::Error, message); }
+inline void info(std::string_view message) {
+  write(Severity::Info, message);
+}
+inline void warn(std::string_view message) {
+  write(Severity::Warning, message);
+}
+inline void error(std::string_view message) {
+  write(Severity::Error, message);
+}
 
 /// Formatted forms; the text is only built when logging is enabled.
 template <class... A>

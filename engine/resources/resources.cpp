@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "engine/log/log.h"
 
 namespace engine {
@@ -62,7 +64,8 @@ bool Resources::readFile(const std::string& relativePath, std::string& out) cons
   return true;
 }
 
-std::shared_ptr<const Asset> Resources::loadKind(std::string_view path, const Kind& kind) {
+std::shared_ptr<const Asset> Resources::loadKind(std::string_view path, const Kind& kind,
+                                                 bool logMissing) {
   const std::string key = std::string(kind.type.name()) + "|" + std::string(path);
   if (kind.cache) {
     if (auto it = _cache.find(key); it != _cache.end()) return it->second;
@@ -71,8 +74,14 @@ std::shared_ptr<const Asset> Resources::loadKind(std::string_view path, const Ki
   for (const auto& ext : kind.extensions) {
     const std::string file = std::string(path) + ext;
     if (!readFile(file, bytes)) continue;
+    if (std::find(_loading.begin(), _loading.end(), key) != _loading.end()) {
+      log::error("cannot load '{}': it refers back to itself", file);
+      return nullptr;
+    }
     std::string error;
+    _loading.push_back(key);
     std::shared_ptr<Asset> made = kind.loader(*this, bytes, std::string(path), error);
+    _loading.pop_back();
     if (!made) {
       log::error("cannot load '{}': {}", file, error.empty() ? "unreadable" : error);
       return nullptr;
@@ -81,23 +90,32 @@ std::shared_ptr<const Asset> Resources::loadKind(std::string_view path, const Ki
     if (kind.cache) _cache.emplace(key, made);
     return made;
   }
+  if (logMissing) {
+    std::string tried;
+    for (const auto& ext : kind.extensions) tried += (tried.empty() ? "" : ", ") + ext;
+    log::error("the resource '{}' is missing (looked for {} under {})", path, tried, _root);
+  }
   return nullptr;
 }
 
 std::shared_ptr<const Asset> Resources::load(std::string_view path, std::type_index kind) {
   const Kind* k = kindOf(kind);
-  if (!k) return nullptr;
-  return loadKind(path, *k);
+  if (!k) {
+    log::error("cannot load '{}': its kind of resource is not registered", path);
+    return nullptr;
+  }
+  return loadKind(path, *k, true);
 }
 
 std::shared_ptr<const Asset> Resources::loadAny(std::string_view path) {
   // A cached kind first: those are the object-like resources a path most often names.
   for (const auto& k : _kinds)
     if (k.cache)
-      if (auto found = loadKind(path, k)) return found;
+      if (auto found = loadKind(path, k, false)) return found;
   for (const auto& k : _kinds)
     if (!k.cache)
-      if (auto found = loadKind(path, k)) return found;
+      if (auto found = loadKind(path, k, false)) return found;
+  log::error("no resource of any kind could be loaded from '{}' under {}", path, _root);
   return nullptr;
 }
 
@@ -114,8 +132,8 @@ void Resources::pump() {
   std::vector<std::shared_ptr<LoadRequest>> due;
   due.swap(_pending);
   for (auto& r : due) {
-    r->_asset = r->_kind == std::type_index(typeid(void)) ? loadAny(r->_path)
-                                                          : load(r->_path, r->_kind);
+    r->_asset =
+        r->_kind == std::type_index(typeid(void)) ? loadAny(r->_path) : load(r->_path, r->_kind);
     r->_done = true;
   }
 }

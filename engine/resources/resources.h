@@ -56,8 +56,8 @@ class LoadRequest {
 class Resources {
  public:
   /// Turns a file's bytes into a resource; returns null and fills `error` when it cannot.
-  using Loader = std::function<std::shared_ptr<Asset>(Resources& resources, const std::string& bytes,
-                                                      const std::string& path, std::string& error)>;
+  using Loader = std::function<std::shared_ptr<Asset>(
+      Resources& resources, const std::string& bytes, const std::string& path, std::string& error)>;
 
   /// Resources under the folder `root` ("" for the SDL base path's "assets" folder).
   explicit Resources(std::string root);
@@ -75,12 +75,14 @@ class Resources {
   void registerKind(std::type_index kind, std::vector<std::string> extensions, Loader loader,
                     bool cache);
 
-  /// Loads the resource of kind T at `path`, or null (missing, wrong kind, unreadable).
+  /// Loads the resource of kind T at `path`, or null with an error logged (missing, wrong kind,
+  /// unreadable, or a file that refers back to itself while it loads).
   template <class T>
   std::shared_ptr<const T> load(std::string_view path) {
     return std::dynamic_pointer_cast<const T>(load(path, typeid(T)));
   }
-  /// Loads whatever kind of resource the path names (kinds tried in registration order).
+  /// Loads whatever kind of resource the path names: cached kinds first, then the others, each in
+  /// registration order.
   std::shared_ptr<const Asset> loadAny(std::string_view path);
   std::shared_ptr<const Asset> load(std::string_view path, std::type_index kind);
 
@@ -91,7 +93,8 @@ class Resources {
   }
   std::shared_ptr<LoadRequest> loadAsync(std::string_view path, std::type_index kind);
 
-  /// Completes the loads asked for before this call. The frame loop calls it once per frame.
+  /// Completes the loads asked for before this call. Scene::tick does not know about resources:
+  /// whoever runs the frames calls this once per frame (an input system does).
   void pump();
 
   /// Reads a file below the root into `out`; false when it is not there.
@@ -105,12 +108,16 @@ class Resources {
     bool cache;
   };
   const Kind* kindOf(std::type_index type) const;
-  std::shared_ptr<const Asset> loadKind(std::string_view path, const Kind& kind);
+  /// Logs an error and gives null when the file cannot be read; `logMissing` says whether a
+  /// missing file is an error too.
+  std::shared_ptr<const Asset> loadKind(std::string_view path, const Kind& kind, bool logMissing);
 
   std::string _root;
   std::vector<Kind> _kinds;
   std::unordered_map<std::string, std::shared_ptr<const Asset>> _cache;
   std::vector<std::shared_ptr<LoadRequest>> _pending;
+  /// Cache keys of the loads under way, innermost last, to stop a file that includes itself.
+  std::vector<std::string> _loading;
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <exception>
 #include <unordered_map>
 
 #include "engine/log/log.h"
@@ -18,7 +20,9 @@ std::unordered_map<std::string, ComponentReader>& readers() {
 }
 }  // namespace
 
-void add(const std::string& name, ComponentReader reader) { readers()[name] = std::move(reader); }
+void add(const std::string& name, ComponentReader reader) {
+  readers()[name] = std::move(reader);
+}
 
 const ComponentReader* find(const std::string& name) {
   auto it = readers().find(name);
@@ -30,15 +34,36 @@ namespace {
 
 constexpr int kMaxNesting = 32;
 
-void readTransform(Object& object, const nlohmann::json& data) {
+bool isQuaternion(const nlohmann::json& value) {
+  return value.is_array() && value.size() == 4 &&
+         std::all_of(value.begin(), value.end(), [](const auto& n) { return n.is_number(); });
+}
+
+void readTransform(Object& object, const nlohmann::json& data, const ReadContext& context) {
   object.setLocalPosition(json::vec3(data, "position", object.localPosition()));
-  if (auto q = data.find("quaternion"); q != data.end() && q->is_array() && q->size() == 4) {
-    object.setLocalRotation(glm::quat((*q)[3].get<float>(), (*q)[0].get<float>(),
-                                      (*q)[1].get<float>(), (*q)[2].get<float>()));
+  if (auto q = data.find("quaternion"); q != data.end()) {
+    if (isQuaternion(*q))
+      object.setLocalRotation(glm::quat((*q)[3].get<float>(), (*q)[0].get<float>(),
+                                        (*q)[1].get<float>(), (*q)[2].get<float>()));
+    else
+      log::error("{}: 'quaternion' of '{}' is not four numbers [x, y, z, w]", context.file,
+                 object.name());
   } else if (data.contains("rotation")) {
     object.setLocalEulerAngles(json::vec3(data, "rotation", glm::vec3(0.0f)));
   }
   object.setLocalScale(json::vec3(data, "scale", object.localScale()));
+}
+
+void readComponent(Object& object, const std::string& kind, const ComponentReader& reader,
+                   const nlohmann::json& data, const ReadContext& context) {
+  // Readers are game code reading data; whatever they throw stays inside this file's load.
+  try {
+    if (!reader(object, data, context))
+      log::error("{}: the {} of '{}' could not be read", context.file, kind, object.name());
+  } catch (const std::exception& failure) {
+    log::error("{}: reading the {} of '{}' failed: {}", context.file, kind, object.name(),
+               failure.what());
+  }
 }
 
 std::unique_ptr<Object> readTree(const nlohmann::json& data, const ReadContext& context,
@@ -55,7 +80,8 @@ std::unique_ptr<Object> readTree(const nlohmann::json& data, const ReadContext& 
   if (auto nested = data.find("template"); nested != data.end() && nested->is_string()) {
     auto tpl = context.resources.load<Template>(nested->get<std::string>());
     if (!tpl) {
-      log::error("{}: the template '{}' is missing", context.file, nested->get<std::string>());
+      log::error("{}: the template '{}' could not be loaded", context.file,
+                 nested->get<std::string>());
       return nullptr;
     }
     object = tpl->root().clone();
@@ -65,8 +91,8 @@ std::unique_ptr<Object> readTree(const nlohmann::json& data, const ReadContext& 
   object->setName(json::text(data, "name", object->name()));
   object->setTag(json::text(data, "tag", object->tag()));
   object->setActive(json::boolean(data, "active", object->activeSelf()));
-  object->setPersistent(json::boolean(data, "persistent", false));
-  readTransform(*object, data);
+  object->setPersistent(json::boolean(data, "persistent", object->persistent()));
+  readTransform(*object, data, context);
 
   if (auto components = data.find("components"); components != data.end()) {
     if (!components->is_array()) {
@@ -76,12 +102,11 @@ std::unique_ptr<Object> readTree(const nlohmann::json& data, const ReadContext& 
         const std::string kind = c.is_object() ? json::text(c, "type", "") : "";
         const ComponentReader* reader = component_kinds::find(kind);
         if (!reader) {
-          log::error("{}: '{}' has a component of unknown kind '{}'", context.file,
-                     object->name(), kind);
+          log::error("{}: '{}' has a component of unknown kind '{}'", context.file, object->name(),
+                     kind);
           continue;
         }
-        if (!(*reader)(*object, c, context))
-          log::error("{}: the {} of '{}' could not be read", context.file, kind, object->name());
+        readComponent(*object, kind, *reader, c, context);
       }
     }
   }
@@ -106,8 +131,8 @@ std::unique_ptr<Object> readObject(const nlohmann::json& data, const ReadContext
 void registerTemplates(Resources& resources) {
   resources.registerKind<Template>(
       {".object.json"},
-      [](Resources& owner, const std::string& bytes, const std::string& path, std::string& error)
-          -> std::shared_ptr<Asset> {
+      [](Resources& owner, const std::string& bytes, const std::string& path,
+         std::string& error) -> std::shared_ptr<Asset> {
         const nlohmann::json data = nlohmann::json::parse(bytes, nullptr, false);
         if (data.is_discarded()) {
           error = "not valid JSON";

@@ -8,6 +8,7 @@
 ///     "children": [ { "name": "Muzzle", ... }, { "template": "Prefabs/Gizmos/gold" } ] }
 ///
 /// "rotation" is Euler degrees (z, x, y order); "quaternion": [x, y, z, w] may stand instead.
+/// A component of a kind nobody registered is left out with an error naming the file.
 /// "scale" may be one number. A child with "template" is a copy of that template, with the
 /// child's own members overriding the copy's name, tag, active flag and transform.
 /// Scene files (ending .scene.json) hold { "objects": [ ... ] } in the same form.
@@ -41,8 +42,9 @@ struct ReadContext {
   const std::string& file;
 };
 
-/// Reads one component from its JSON object and attaches it to `object`; returns false (after
-/// logging what is wrong, naming the file) when the data cannot be used.
+/// Reads one component from its JSON object and attaches it to `object`; returns false when the
+/// data cannot be used (it may log the details). When it returns false or throws, the object is
+/// still built and the template reader logs an error naming the file, the kind and the object.
 using ComponentReader =
     std::function<bool(Object& object, const nlohmann::json& data, const ReadContext& context)>;
 

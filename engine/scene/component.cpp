@@ -15,19 +15,28 @@ std::unique_ptr<Component> Component::clone() const {
 void Behaviour::setEnabled(bool on) {
   if (_enabled == on) return;
   _enabled = on;
-  Object* owner = hasObject() ? &object() : nullptr;
-  if (!owner || !owner->scene() || !owner->activeInHierarchy()) return;
-  if (on && !_enableCalled) {
-    if (!_awoken) {
-      _awoken = true;
-      onAwake();
-    }
-    _enableCalled = true;
-    onEnable();
-  } else if (!on && _enableCalled) {
-    _enableCalled = false;
-    onDisable();
+  if (on)
+    wake();
+  else
+    sleep();
+}
+
+void Behaviour::wake() {
+  if (_enableCalled || !isActiveAndEnabled()) return;
+  Handle<Behaviour> self(this);
+  if (!_awoken) {
+    _awoken = true;
+    onAwake();
+    if (!self || _enableCalled || !isActiveAndEnabled()) return;
   }
+  _enableCalled = true;
+  onEnable();
+}
+
+void Behaviour::sleep() {
+  if (!_enableCalled) return;
+  _enableCalled = false;
+  onDisable();
 }
 
 bool Behaviour::isActiveAndEnabled() const {
@@ -45,6 +54,8 @@ void Behaviour::startSequence(Sequence sequence) {
                           host->clock().frameCount);
 }
 
-Scene& Behaviour::scene() const { return *object().scene(); }
+Scene& Behaviour::scene() const {
+  return *object().scene();
+}
 
 }  // namespace engine

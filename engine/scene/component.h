@@ -49,12 +49,15 @@ class Component : public Tracked {
   friend class Object;
   friend class Scene;
   Object* _object = nullptr;
+  bool _destroyRequested = false;
 };
 
 /// A component with a lifecycle. Order for one behaviour, written down in docs/conventions.md:
-/// awake (once, when first active in a scene) → enable → start (once, before its first physics
-/// step or frame update) → { physics step*, frame update, late update } per frame → disable →
-/// destroy (at the end of the frame it was destroyed in).
+/// awake (once, the first time it is enabled with its object active in a scene) → enable (each
+/// time it becomes enabled and active) → start (once, in the first frame that begins with it in
+/// the scene, before its first physics step or frame update) → { physics step*, frame update,
+/// late update } per frame → disable (each time it stops being enabled and active) → destroy
+/// (once, at the end of the frame it was destroyed in, if it ever woke).
 class Behaviour : public Component {
  public:
   Behaviour() = default;
@@ -98,6 +101,12 @@ class Behaviour : public Component {
  private:
   friend class Object;
   friend class Scene;
+  /// Awake (the first time) and enable, if it is enabled and active in a scene and not yet
+  /// enabled. Each step looks again, as the one before may have changed that.
+  void wake();
+  /// Disable, if it was enabled.
+  void sleep();
+
   bool _enabled = true;
   bool _awoken = false;
   bool _started = false;

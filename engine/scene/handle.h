@@ -35,12 +35,12 @@ class Handle {
   Handle() = default;
   Handle(std::nullptr_t) {}
   Handle(T* target)
-      : _target(target), _life(target ? static_cast<const Tracked*>(target)->lifeToken()
-                                      : std::weak_ptr<const char>{}) {}
+      : _target(target),
+        _life(target ? static_cast<const Tracked*>(target)->lifeToken()
+                     : std::weak_ptr<const char>{}) {}
   Handle(T& target) : Handle(&target) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Handle(const Handle<U>& other) : Handle(other.get()) {}
+  requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other) : Handle(other.get()) {}
 
   /// The target, or null when it is gone (or was never set).
   T* get() const { return _life.expired() ? nullptr : _target; }

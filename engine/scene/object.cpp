@@ -32,8 +32,11 @@ glm::vec3 eulerFromQuat(glm::quat q) {
     y = std::atan2(-m[0][2], m[0][0]);
   }
   glm::vec3 d = glm::degrees(glm::vec3(x, y, z));
-  for (int i = 0; i < 3; ++i)
+  // A tiny negative angle plus 360 rounds to 360 itself in float.
+  for (int i = 0; i < 3; ++i) {
     if (d[i] < 0.0f) d[i] += 360.0f;
+    if (d[i] >= 360.0f) d[i] -= 360.0f;
+  }
   return d;
 }
 
@@ -51,6 +54,12 @@ bool Object::activeInHierarchy() const {
   return true;
 }
 
+bool Object::destroyed() const {
+  for (const Object* o = this; o; o = o->_parent)
+    if (o->_destroyRequested) return true;
+  return false;
+}
+
 void Object::setActive(bool active) {
   if (_active == active) return;
   const bool was = activeInHierarchy();
@@ -62,29 +71,20 @@ void Object::updateActivity(bool wasActive) {
   if (!_scene) return;
   const bool now = activeInHierarchy();
   if (now == wasActive) return;
-  std::vector<Object*> subtree{this};
+  std::vector<Handle<Object>> subtree{Handle<Object>(this)};
   for (std::size_t i = 0; i < subtree.size(); ++i) {
-    Object* o = subtree[i];
-    if (o != this && !o->_active) continue;
-    for (const auto& c : o->_children) subtree.push_back(c.get());
+    Object* o = subtree[i].get();
+    if (!o || (o != this && !o->_active)) continue;
+    for (const auto& c : o->_children) subtree.emplace_back(c.get());
     std::vector<Handle<Behaviour>> behaviours;
     for (const auto& c : o->_components)
       if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
     for (auto& h : behaviours) {
-      Behaviour* b = h.get();
-      if (!b || !b->_enabled) continue;
-      if (now && !b->_enableCalled) {
-        if (!b->_awoken) {
-          b->_awoken = true;
-          b->onAwake();
-        }
-        if (!h) continue;
-        b->_enableCalled = true;
-        b->onEnable();
-      } else if (!now && b->_enableCalled) {
-        b->_enableCalled = false;
-        b->onDisable();
-      }
+      // Each behaviour's own state decides: a handler before it may have switched the tree.
+      if (Behaviour* b = h.get(); b && b->isActiveAndEnabled())
+        b->wake();
+      else if (b)
+        b->sleep();
     }
   }
 }
@@ -139,8 +139,13 @@ Object& Object::addChild(std::unique_ptr<Object> child) {
 }
 
 void Object::setParent(Object* parent, bool keepWorld) {
-  if (parent && !parent->_scene && _scene) {
-    log::error("'{}' cannot be moved under '{}', which is in no scene", _name, parent->_name);
+  if (parent && parent->_scene != _scene) {
+    log::error("'{}' cannot be moved under '{}', which is in another scene or in none", _name,
+               parent->_name);
+    return;
+  }
+  if (!parent && !_scene) {
+    log::error("'{}' is in no scene, so it has no top level to move to", _name);
     return;
   }
   for (const Object* p = parent; p; p = p->_parent) {
@@ -173,9 +178,15 @@ void Object::setParent(Object* parent, bool keepWorld) {
   updateActivity(was);
 }
 
-void Object::setLocalRotation(glm::quat rotation) { _localRotation = glm::normalize(rotation); }
-glm::vec3 Object::localEulerAngles() const { return eulerFromQuat(_localRotation); }
-void Object::setLocalEulerAngles(glm::vec3 degrees) { _localRotation = quatFromEuler(degrees); }
+void Object::setLocalRotation(glm::quat rotation) {
+  _localRotation = glm::normalize(rotation);
+}
+glm::vec3 Object::localEulerAngles() const {
+  return eulerFromQuat(_localRotation);
+}
+void Object::setLocalEulerAngles(glm::vec3 degrees) {
+  _localRotation = quatFromEuler(degrees);
+}
 
 glm::mat4 Object::localMatrix() const {
   glm::mat4 m = glm::translate(glm::mat4(1.0f), _localPosition);
@@ -189,7 +200,9 @@ glm::mat4 Object::localToWorld() const {
   return m;
 }
 
-glm::mat4 Object::worldToLocal() const { return glm::inverse(localToWorld()); }
+glm::mat4 Object::worldToLocal() const {
+  return glm::inverse(localToWorld());
+}
 
 glm::vec3 Object::position() const {
   if (!_parent) return _localPosition;
@@ -215,8 +228,12 @@ void Object::setRotation(glm::quat rotation) {
   _localRotation = glm::normalize(glm::inverse(parentRot) * rotation);
 }
 
-glm::vec3 Object::eulerAngles() const { return eulerFromQuat(rotation()); }
-void Object::setEulerAngles(glm::vec3 degrees) { setRotation(quatFromEuler(degrees)); }
+glm::vec3 Object::eulerAngles() const {
+  return eulerFromQuat(rotation());
+}
+void Object::setEulerAngles(glm::vec3 degrees) {
+  setRotation(quatFromEuler(degrees));
+}
 
 glm::vec3 Object::lossyScale() const {
   glm::vec3 s = _localScale;
@@ -232,15 +249,7 @@ Component& Object::attach(std::unique_ptr<Component> component) {
   if (_scene) {
     if (auto* b = dynamic_cast<Behaviour*>(&ref)) _scene->registerBehaviour(*b);
     ref.onEnterScene();
-    if (auto* b = dynamic_cast<Behaviour*>(&ref); b && b->_enabled && activeInHierarchy()) {
-      Handle<Behaviour> h(b);
-      b->_awoken = true;
-      b->onAwake();
-      if (h && !b->_enableCalled) {
-        b->_enableCalled = true;
-        b->onEnable();
-      }
-    }
+    if (auto* b = dynamic_cast<Behaviour*>(&ref)) b->wake();
   }
   return ref;
 }
@@ -250,6 +259,7 @@ Component* Object::component(std::size_t index) const {
 }
 
 bool Object::sendMessage(std::string_view method, const std::any& argument) {
+  if (!_scene) return false;
   std::vector<Handle<Behaviour>> receivers;
   for (const auto& c : _components)
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) receivers.emplace_back(b);
@@ -263,6 +273,7 @@ std::unique_ptr<Object> Object::clone() const {
   auto copy = std::make_unique<Object>(_name);
   copy->_tag = _tag;
   copy->_active = _active;
+  copy->_persistent = _persistent;
   copy->_localPosition = _localPosition;
   copy->_localRotation = _localRotation;
   copy->_localScale = _localScale;

@@ -47,8 +47,8 @@ class Object : public Tracked {
   bool activeInHierarchy() const;
   /// Activates or deactivates; behaviours below get onEnable / onDisable as their activity changes.
   void setActive(bool active);
-  /// Destroy was asked for; the object disappears at the end of the frame.
-  bool destroyed() const { return _destroyRequested; }
+  /// Destroy was asked for this object or one above it; it disappears at the end of the frame.
+  bool destroyed() const;
 
   // --- hierarchy ---
   /// The parent, or null for a top-level or detached object.
@@ -57,6 +57,8 @@ class Object : public Tracked {
   Scene* scene() const { return _scene; }
   /// Moves this object under `parent` (null: to the top level of its scene), at the end of the
   /// parent's children. With keepWorld the world position, rotation and scale stay as they were.
+  /// Both must be in the same scene, or in none (a detached tree, which has no top level); else
+  /// an error is logged and nothing moves.
   void setParent(Object* parent, bool keepWorld = true);
   std::size_t childCount() const { return _children.size(); }
   /// The child at `index` (0-based), or null when out of range.
@@ -136,12 +138,13 @@ class Object : public Tracked {
   Component* component(std::size_t index) const;
 
   // --- messages ---
-  /// Calls the method named `method` on every behaviour of this object that has one; returns
-  /// whether any had it.
+  /// Calls the method named `method` on every behaviour of this object that has one, enabled or
+  /// not; returns whether any had it. Outside a scene the behaviours are inert and none is called.
   bool sendMessage(std::string_view method, const std::any& argument = {});
 
   // --- copying ---
-  /// A deep copy (children and components) outside any scene, named like this one.
+  /// A deep copy (children and components, name, tag, active and persistent flags, local
+  /// transform) outside any scene.
   std::unique_ptr<Object> clone() const;
 
  private:

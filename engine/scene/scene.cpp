@@ -6,7 +6,9 @@
 
 namespace engine {
 
-Scene::Scene() : _root(std::make_unique<Object>("<scene>")) { _root->_scene = this; }
+Scene::Scene() : _root(std::make_unique<Object>("<scene>")) {
+  _root->_scene = this;
+}
 
 Scene::~Scene() {
   // Sequences may hold handles into the tree; they go before it.
@@ -37,8 +39,12 @@ Object& Scene::instantiate(const Object& original, Object* parent) {
   return adopt(original.clone(), parent);
 }
 
-std::size_t Scene::rootCount() const { return _root->childCount(); }
-Object* Scene::root(std::size_t index) const { return _root->child(index); }
+std::size_t Scene::rootCount() const {
+  return _root->childCount();
+}
+Object* Scene::root(std::size_t index) const {
+  return _root->child(index);
+}
 
 namespace {
 Object* findFirst(const Object& from, std::string_view value, bool byTag) {
@@ -52,8 +58,12 @@ Object* findFirst(const Object& from, std::string_view value, bool byTag) {
 }
 }  // namespace
 
-Object* Scene::find(std::string_view name) const { return findFirst(*_root, name, false); }
-Object* Scene::findWithTag(std::string_view tag) const { return findFirst(*_root, tag, true); }
+Object* Scene::find(std::string_view name) const {
+  return findFirst(*_root, name, false);
+}
+Object* Scene::findWithTag(std::string_view tag) const {
+  return findFirst(*_root, tag, true);
+}
 
 void Scene::findAll(const Object& from, std::string_view tag, std::vector<Object*>& out) const {
   for (std::size_t i = 0; i < from.childCount(); ++i) {
@@ -79,29 +89,32 @@ void Scene::destroy(Object& object, float delay) {
   _doomed.emplace_back(object);
 }
 
-void Scene::destroy(Component& component) { _doomedComponents.emplace_back(&component); }
+void Scene::destroy(Component& component) {
+  if (!component.hasObject() || component.object()._scene != this) return;
+  if (component._destroyRequested) return;
+  component._destroyRequested = true;
+  _doomedComponents.emplace_back(&component);
+}
 
 void Scene::teardown(Object& object) {
   // Disable top-down, then destroy bottom-up, so children never outlive their parent's teardown.
-  std::vector<Handle<Behaviour>> behaviours;
-  std::vector<Object*> order{&object};
+  // Handles throughout: a destroy handler may destroy part of the tree itself.
+  std::vector<Handle<Object>> order{Handle<Object>(object)};
   for (std::size_t i = 0; i < order.size(); ++i)
-    for (std::size_t c = 0; c < order[i]->childCount(); ++c) order.push_back(order[i]->child(c));
-  for (Object* o : order) {
+    for (std::size_t c = 0; c < order[i]->childCount(); ++c) order.emplace_back(order[i]->child(c));
+  std::vector<Handle<Behaviour>> behaviours;
+  for (const auto& o : order) {
     o->_destroyRequested = true;
     for (std::size_t c = 0; c < o->componentCount(); ++c)
       if (auto* b = dynamic_cast<Behaviour*>(o->component(c))) behaviours.emplace_back(b);
   }
-  for (auto& h : behaviours) {
-    if (Behaviour* b = h.get(); b && b->_enableCalled) {
-      b->_enableCalled = false;
-      b->onDisable();
-    }
-  }
+  for (auto& h : behaviours)
+    if (Behaviour* b = h.get()) b->sleep();
   for (auto it = behaviours.rbegin(); it != behaviours.rend(); ++it)
     if (Behaviour* b = it->get(); b && b->_awoken) b->onDestroy();
   for (auto it = order.rbegin(); it != order.rend(); ++it)
-    for (std::size_t c = 0; c < (*it)->componentCount(); ++c) (*it)->component(c)->onDetach();
+    if (Object* o = it->get())
+      for (std::size_t c = 0; c < o->componentCount(); ++c) o->component(c)->onDetach();
 }
 
 void Scene::destroyImmediate(Object& object) {
@@ -140,23 +153,25 @@ void Scene::addSystem(Phase phase, std::function<void(float)> system) {
 }
 
 void Scene::tick(float delta) {
-  _clock.deltaTime = std::clamp(delta, 0.0f, _clock.maximumDeltaTime);
+  _clock.deltaTime = delta > 0.0f ? std::min(delta, _clock.maximumDeltaTime) : 0.0f;
   _clock.time += static_cast<double>(_clock.deltaTime);
   _clock.frameCount += 1;
   const float dt = _clock.deltaTime;
   auto runSystems = [this](Phase phase, float length) {
-    for (std::size_t i = 0; i < _systems.size(); ++i)
+    for (std::size_t i = 0, count = _systems.size(); i < count; ++i)
       if (_systems[i].phase == phase) _systems[i].run(length);
   };
   auto eachLive = [this](auto&& call) {
     for (auto& h : _walk) {
       Behaviour* b = h.get();
-      if (!b || !b->isActiveAndEnabled() || b->object().destroyed()) continue;
+      if (!b || b->_destroyRequested || !b->isActiveAndEnabled() || b->object().destroyed())
+        continue;
       ensureStarted(*b);
       if (h) call(*b);
     }
   };
 
+  snapshotBehaviours();
   runSystems(Phase::Input, dt);
 
   const double step = static_cast<double>(_clock.fixedDeltaTime);
@@ -164,16 +179,13 @@ void Scene::tick(float delta) {
   while (step > 0.0 && _fixedAccumulator + 1e-9 >= step) {
     _fixedAccumulator -= step;
     _clock.fixedTime += step;
-    snapshotBehaviours();
     eachLive([&](Behaviour& b) { b.onFixedUpdate(_clock.fixedDeltaTime); });
     runSystems(Phase::Physics, _clock.fixedDeltaTime);
   }
 
-  snapshotBehaviours();
   eachLive([&](Behaviour& b) { b.onUpdate(dt); });
   _sequences.resumeFrame(_clock.time, _clock.frameCount);
   runSystems(Phase::Animation, dt);
-  snapshotBehaviours();
   eachLive([&](Behaviour& b) { b.onLateUpdate(dt); });
   runSystems(Phase::Render, dt);
   _sequences.resumeEndOfFrame(_clock.time, _clock.frameCount);
@@ -200,10 +212,7 @@ void Scene::flushDestroyed() {
       if (!c) continue;
       Object& owner = c->object();
       if (auto* b = dynamic_cast<Behaviour*>(c)) {
-        if (b->_enableCalled) {
-          b->_enableCalled = false;
-          b->onDisable();
-        }
+        b->sleep();
         if (h && b->_awoken) b->onDestroy();
       }
       if (!h) continue;

@@ -13,10 +13,13 @@
 ///   8. sequences waiting for the end of the frame;
 ///   9. objects whose delayed destroy fell due are destroyed, then every object and component
 ///      destroyed in the frame disappears (onDisable, then onDestroy, children before parents).
-/// A behaviour's onStart runs once, before its first physics step or frame update. Every walk
-/// over behaviours goes over a copy of the list, so behaviours added during a walk first run in
-/// the next one, and ones destroyed during it still see the rest of the frame skipped.
+/// The behaviours that take part in a frame are those in the scene when it begins: one added
+/// during a frame (awake and enable at once) gets onStart and its first physics step, update and
+/// late update in the next frame. A behaviour's onStart runs once, before its first physics step
+/// or frame update. A behaviour that is disabled, under an inactive object, destroyed, or under a
+/// destroyed object is skipped for the rest of the frame.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,8 +64,8 @@ class Scene {
   /// Appends every active object with that tag to `out`.
   void findAllWithTag(std::string_view tag, std::vector<Object*>& out) const;
 
-  /// Destroys `object` (and everything below it) at the end of this frame, or `delay` seconds of
-  /// game time from now.
+  /// Destroys `object` (and everything below it) at the end of this frame, or at the end of the
+  /// first frame whose clock has reached `delay` game seconds from now.
   void destroy(Object& object, float delay = 0.0f);
   /// Destroys one component at the end of this frame.
   void destroy(Component& component);
@@ -73,9 +76,10 @@ class Scene {
 
   // --- frame loop ---
   /// Adds a system run once per frame (once per physics step for Phase::Physics) with the
-  /// frame's (or step's) length in seconds. Systems of one phase run in the order added.
+  /// frame's (or step's) length in seconds. Systems of one phase run in the order added; one added
+  /// while the systems run first runs in its phase's next pass.
   void addSystem(Phase phase, std::function<void(float)> system);
-  /// Runs one frame of `delta` seconds.
+  /// Runs one frame of `delta` seconds, cut to Clock::maximumDeltaTime (negative or NaN: 0).
   void tick(float delta);
 
  private:
@@ -105,7 +109,8 @@ class Scene {
   std::vector<Handle<Object>> _doomed;
   std::vector<Handle<Component>> _doomedComponents;
   std::vector<Delayed> _delayed;
-  std::vector<System> _systems;
+  // A deque so that a system may add systems while it runs without moving itself.
+  std::deque<System> _systems;
   double _fixedAccumulator = 0.0;
 };
 

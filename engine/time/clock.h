@@ -7,13 +7,14 @@ namespace engine {
 
 /// Game time as the frame loop keeps it. All values in seconds.
 struct Clock {
-  /// Seconds since the game started, at the beginning of the current frame.
+  /// Game seconds so far: the sum of every frame's deltaTime, the current frame's included (each
+  /// frame adds its own before anything in it runs).
   double time = 0.0;
-  /// Length of the current frame.
+  /// Length of the current frame, after the cut to maximumDeltaTime.
   float deltaTime = 0.0f;
   /// Length of one physics step.
   float fixedDeltaTime = 0.02f;
-  /// Game time of the latest physics step.
+  /// Game seconds covered by the physics steps so far.
   double fixedTime = 0.0;
   /// Longest frame the loop accepts; longer frames are cut to it so physics does not spiral.
   float maximumDeltaTime = 1.0f / 3.0f;

@@ -16,7 +16,9 @@ void Sequence::promise_type::unhandled_exception() {
   }
 }
 
-Scheduler::~Scheduler() { clear(); }
+Scheduler::~Scheduler() {
+  clear();
+}
 
 void Scheduler::clear() {
   for (auto& e : _entries) e.handle.destroy();
@@ -25,18 +27,14 @@ void Scheduler::clear() {
   _started.clear();
 }
 
-std::size_t Scheduler::count() const { return _entries.size() + _started.size(); }
+std::size_t Scheduler::count() const {
+  return _entries.size() + _started.size();
+}
 
 void Scheduler::settle(Entry& entry, double now, std::uint64_t frame) {
   SequenceWait& w = entry.handle.promise().wait;
-  if (w.kind == SequenceWait::Kind::Seconds && !w.deadlineSet) {
-    w.deadline = now + static_cast<double>(w.seconds);
-    w.deadlineSet = true;
-  }
-  if (w.kind == SequenceWait::Kind::NextFrame && !w.frameSet) {
-    w.frame = frame;
-    w.frameSet = true;
-  }
+  w.deadline = now + static_cast<double>(w.seconds);
+  w.frame = frame;
 }
 
 void Scheduler::start(Sequence sequence, std::weak_ptr<const char> host, double now,
@@ -54,19 +52,19 @@ void Scheduler::start(Sequence sequence, std::weak_ptr<const char> host, double 
 
 bool Scheduler::ready(const Entry& entry, double now, std::uint64_t frame, bool endOfFrame) const {
   const SequenceWait& w = entry.handle.promise().wait;
+  if (w.kind == SequenceWait::Kind::EndOfFrame) return endOfFrame;
+  if (endOfFrame || frame <= w.frame) return false;
   switch (w.kind) {
-    case SequenceWait::Kind::None:
-      return !endOfFrame;
     case SequenceWait::Kind::Seconds:
       // Game time in float seconds drifts by a few ulps over a run; a deadline that is within a
       // microsecond counts as reached so "wait 0.5 s" does not slip a whole frame.
-      return !endOfFrame && now + 1e-6 >= w.deadline;
-    case SequenceWait::Kind::NextFrame:
-      return !endOfFrame && frame > w.frame;
-    case SequenceWait::Kind::EndOfFrame:
-      return endOfFrame;
+      return now + 1e-6 >= w.deadline;
     case SequenceWait::Kind::Until:
-      return !endOfFrame && (!w.condition || w.condition());
+      return !w.condition || w.condition();
+    case SequenceWait::Kind::None:
+    case SequenceWait::Kind::NextFrame:
+    case SequenceWait::Kind::EndOfFrame:
+      return true;
   }
   return false;
 }
@@ -98,7 +96,11 @@ void Scheduler::pass(double now, std::uint64_t frame, bool endOfFrame) {
   _started.clear();
 }
 
-void Scheduler::resumeFrame(double now, std::uint64_t frame) { pass(now, frame, false); }
-void Scheduler::resumeEndOfFrame(double now, std::uint64_t frame) { pass(now, frame, true); }
+void Scheduler::resumeFrame(double now, std::uint64_t frame) {
+  pass(now, frame, false);
+}
+void Scheduler::resumeEndOfFrame(double now, std::uint64_t frame) {
+  pass(now, frame, true);
+}
 
 }  // namespace engine

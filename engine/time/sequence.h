@@ -19,18 +19,18 @@
 
 namespace engine {
 
-/// What a suspended sequence waits for.
+/// What a suspended sequence waits for. No wait but the end of the frame is over in the frame it
+/// began in: a loop on waitSeconds(0) runs once per frame, and a sequence started early in a
+/// frame does not resume in that frame's sequence pass.
 struct SequenceWait {
   enum class Kind { None, Seconds, NextFrame, EndOfFrame, Until };
   Kind kind = Kind::None;
-  /// Seconds to wait, relative until the scheduler fixes `deadline`.
+  /// Seconds to wait, from the game time at which the wait began.
   float seconds = 0.0f;
-  /// Game time (seconds) at which a Seconds wait is over.
+  /// Game time (seconds) at which a Seconds wait is over; set by the scheduler.
   double deadline = 0.0;
-  bool deadlineSet = false;
-  /// Frame counter value after which a NextFrame wait is over.
+  /// Frame counter value when the wait began; set by the scheduler.
   std::uint64_t frame = 0;
-  bool frameSet = false;
   std::function<bool()> condition;
 };
 
@@ -77,8 +77,8 @@ struct WaitAwaiter {
 };
 }  // namespace detail
 
-/// Waits `seconds` of game time: resumes in the first frame whose clock has reached the moment the
-/// wait began plus `seconds`.
+/// Waits `seconds` of game time: resumes in the first later frame whose clock has reached the game
+/// time the wait began at plus `seconds`.
 inline detail::WaitAwaiter waitSeconds(float seconds) {
   SequenceWait w;
   w.kind = SequenceWait::Kind::Seconds;
@@ -91,7 +91,8 @@ inline detail::WaitAwaiter nextFrame() {
   w.kind = SequenceWait::Kind::NextFrame;
   return {std::move(w)};
 }
-/// Waits for the end of the current frame, after rendering.
+/// Waits for the end of the current frame, after the render systems; from inside the end-of-frame
+/// pass, for the end of the next frame.
 inline detail::WaitAwaiter endOfFrame() {
   SequenceWait w;
   w.kind = SequenceWait::Kind::EndOfFrame;
@@ -118,7 +119,8 @@ class Scheduler {
   Scheduler& operator=(const Scheduler&) = delete;
   ~Scheduler();
 
-  /// Starts `sequence`: runs it now up to its first wait. `host` expiring drops it.
+  /// Starts `sequence`: runs it now up to its first wait. `host` expiring (an empty one counts as
+  /// expired) drops it, locals and all, in the next pass. `now` in game seconds.
   void start(Sequence sequence, std::weak_ptr<const char> host, double now, std::uint64_t frame);
   /// The sequence pass of a frame: resumes every sequence whose wait is over.
   void resumeFrame(double now, std::uint64_t frame);
