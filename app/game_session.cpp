@@ -11,6 +11,7 @@
 #include "engine/resources/template.h"
 #include "game/core/GameContext.h"
 #include "game/core/GameManager.h"
+#include "game/ui/UIManager.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -106,6 +107,9 @@ bool GameSession::Start(const Options& options, std::string& error) {
       return false;
     }
     _trace.WatchNotices(*_scene);
+    game::UIManager::SetObserver([this](int id, game::UILayer layer) {
+      _trace.Write({{"screen", id}, {"layer", static_cast<int>(layer)}});
+    });
   }
 
   _scene->addSystem(engine::Phase::Input, [this](float) {
@@ -126,6 +130,7 @@ void GameSession::Frame(float seconds) {
 void GameSession::Stop() {
   if (_store) _trace.WriteRecord(*_store);
   _trace.Close();
+  game::UIManager::Reset();
   _scene.reset();
   game::GameContext::Reset();
 }

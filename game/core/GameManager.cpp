@@ -10,6 +10,7 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/player/PlayerInfoManager.h"
+#include "game/ui/UIManager.h"
 
 namespace game {
 namespace {
@@ -48,12 +49,15 @@ void GameManager::Init() {
   I18nManager::OnInit("Config/lan_en");
   GameDataManager::GetInstance().OnInit(this);
   PlayerInfoManager::GetInstance().ReadDataFromCache();
+  UIManager::OnInit(std::make_unique<UIFactory>(), scene().find("Canvas"));
+  UIManager::OnOpenUI(UIConfig::UI_MAINPANEL, 0, {}, UILayer::Map, 0);
 }
 
 void GameManager::onUpdate(float) {
   const engine::Clock& clock = scene().clock();
   time = ToWholeMilliseconds(static_cast<float>(clock.time));
   deltaTime = ToWholeMilliseconds(clock.deltaTime);
+  UIManager::OnFrameUpdate(static_cast<float>(clock.time), clock.deltaTime);
 }
 
 void GameManager::onFixedUpdate(float) {}
