@@ -3,6 +3,7 @@
 #include "engine/resources/template.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "game/camera/CameraComponents.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
@@ -10,6 +11,7 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/player/PlayerInfoManager.h"
+#include "game/stage/StrategyManager.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -49,6 +51,8 @@ void GameManager::Init() {
   I18nManager::OnInit("Config/lan_en");
   GameDataManager::GetInstance().OnInit(this);
   PlayerInfoManager::GetInstance().ReadDataFromCache();
+  strategyManager = &StrategyManager::GetInstance();
+  strategyManager->OnInit();
   UIManager::OnInit(std::make_unique<UIFactory>(), scene().find("Canvas"));
   UIManager::OnOpenUI(UIConfig::UI_MAINPANEL, 0, {}, UILayer::Map, 0);
 }
@@ -57,10 +61,15 @@ void GameManager::onUpdate(float) {
   const engine::Clock& clock = scene().clock();
   time = ToWholeMilliseconds(static_cast<float>(clock.time));
   deltaTime = ToWholeMilliseconds(clock.deltaTime);
+  if (strategyManager) strategyManager->OnFrameUpdate(time, deltaTime);
   UIManager::OnFrameUpdate(static_cast<float>(clock.time), clock.deltaTime);
 }
 
-void GameManager::onFixedUpdate(float) {}
+void GameManager::onFixedUpdate(float step) {
+  if (!strategyManager) return;
+  strategyManager->OnFixedUpdate(ToWholeMilliseconds(static_cast<float>(scene().clock().fixedTime)),
+                                 ToWholeMilliseconds(step));
+}
 
 bool GameManager::receiveMessage(std::string_view method, const std::any& argument) {
   if (method == "ChunkDetach") {
@@ -93,7 +102,7 @@ void GameManager::OnEveryChunkDetach() {
 }
 
 engine::Sequence GameManager::GotoNext() {
-  const int type = 0;
+  const int type = strategyManager ? strategyManager->GetCurFunctionType() : 0;
   NoticeDispatcher::GetInstance().Notify(type == 1
                                              ? NoticeConfig::NOTICE_PREPARE_NEXT_GOLD_LEVEL_AND_STEP
                                              : NoticeConfig::NOTICE_PREPARE_NEXT_LEVEL_AND_STEP);
@@ -103,6 +112,7 @@ engine::Sequence GameManager::GotoNext() {
 }
 
 void RegisterGameComponents() {
+  RegisterCameraComponents();
   engine::component_kinds::add(
       "GameManager", [](engine::Object& object, const nlohmann::json&, const engine::ReadContext&) {
         object.addComponent<GameManager>();

@@ -8,9 +8,12 @@
 #include <string_view>
 
 #include "engine/scene/component.h"
+#include "engine/scene/handle.h"
 #include "engine/time/sequence.h"
 
 namespace game {
+
+class StrategyManager;
 
 class GameManager : public engine::Behaviour {
  public:
@@ -29,6 +32,8 @@ class GameManager : public engine::Behaviour {
   /// The platform clock at the last frame and the last frame's length, whole milliseconds.
   int time = 0;
   int deltaTime = 0;
+  /// The stage flow, from start-up step 4 on.
+  engine::Handle<StrategyManager> strategyManager;
 
   std::string_view kindName() const override { return "GameManager"; }
 

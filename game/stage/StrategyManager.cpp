@@ -1,0 +1,371 @@
+#include "game/stage/StrategyManager.h"
+
+#include "engine/scene/scene.h"
+#include "engine/tween/tween.h"
+#include "game/config/GameDataManager.h"
+#include "game/core/GameContext.h"
+#include "game/core/Logger.h"
+#include "game/core/NoticeConfig.h"
+#include "game/core/NoticeDispatcher.h"
+#include "game/core/SystemConfig.h"
+#include "game/player/PlayerInfoManager.h"
+#include "game/stage/ObjFactory.h"
+#include "game/ui/UIManager.h"
+
+namespace game {
+namespace {
+
+std::unique_ptr<StrategyManager>& instance() {
+  // Made before the stage flow, the bus outlives it at exit: the flow leaves the bus as it goes.
+  static const bool busFirst = (NoticeDispatcher::GetInstance(), true);
+  static std::unique_ptr<StrategyManager> made;
+  (void)busFirst;
+  return made;
+}
+
+using Handler = void (StrategyManager::*)(int, const std::any&);
+struct Listening {
+  int id;
+  Handler handler;
+};
+// In registration order; notices with several listeners call them in this order.
+const Listening kListeners[] = {
+    {NoticeConfig::NOTICE_HIT_THE_OBSTACLE, &StrategyManager::OnHitObstacleNotice},
+    {NoticeConfig::NOTICE_HIT_THE_TARGET, &StrategyManager::OnHitTargetNotice},
+    {NoticeConfig::NOTICE_PAUSE_OBSTACLE, &StrategyManager::OnPauseObstacleNotice},
+    {NoticeConfig::NOTICE_CHANGE_GUN, &StrategyManager::OnChangeGunNotice},
+    {NoticeConfig::NOTICE_CHANGE_TARGET, &StrategyManager::OnChangeTargetNotice},
+    {NoticeConfig::NOTICE_RESET_CURRENT_LEVEL, &StrategyManager::resetCurrentLevel},
+    {NoticeConfig::NOTICE_GOTO_SUCCESS_PAGE, &StrategyManager::openSuccessPage},
+    {NoticeConfig::NOTICE_ALL_DONE, &StrategyManager::openAllDonePage},
+    {NoticeConfig::NOTICE_GOTO_GOLD_SUCCESS_PAGE, &StrategyManager::openGoldSuccessPage},
+    {NoticeConfig::NOTICE_GOTO_NEXT_LEVEL, &StrategyManager::gotoNextLevel},
+    {NoticeConfig::NOTICE_PREPARE_NEXT_LEVEL_AND_STEP, &StrategyManager::beforePrepare},
+    {NoticeConfig::NOTICE_CLEAR_ALL_OBSTACLES, &StrategyManager::ClearAllObstacle},
+    {NoticeConfig::NOTICE_LOAD_CONFIG_ASYNC_COMPLETE,
+     &StrategyManager::OnNoticeLoadConfigAsyncComplete},
+    {NoticeConfig::NOTICE_GOTO_GOLD_LEVEL_AND_STEP, &StrategyManager::GotoGoldLevelAndStep},
+    {NoticeConfig::NOTICE_PREPARE_NEXT_GOLD_LEVEL_AND_STEP,
+     &StrategyManager::PrepareNextGoldLevelAndStep},
+    {NoticeConfig::NOTICE_FLY_GOLD, &StrategyManager::OnNoticeFlyGold},
+};
+
+void Notify(int id) {
+  NoticeDispatcher::GetInstance().Notify(id);
+}
+
+void Place(engine::Object* root, glm::vec3 position) {
+  if (root) root->setPosition(position);
+}
+
+}  // namespace
+
+StrategyManager& StrategyManager::GetInstance() {
+  if (!instance()) instance() = std::make_unique<StrategyManager>();
+  return *instance();
+}
+
+void StrategyManager::ResetInstance() {
+  instance().reset();
+}
+
+StrategyManager::StrategyManager() = default;
+
+StrategyManager::~StrategyManager() {
+  StopListening();
+}
+
+void StrategyManager::OnInit() {
+  _obstacleRootList.clear();
+  engine::Scene* scene = GameContext::scene;
+  auto find = [scene](const char* name) -> engine::Object* {
+    engine::Object* found = scene ? scene->find(name) : nullptr;
+    if (!found) Logger::LogError(fmt::format("the stage object '{}' is not in the scene", name));
+    return found;
+  };
+  _gunRoot = find("Gun");
+  if (_gunRoot) {
+    _gunRoot->setPosition(_originalGunPos);
+    _gunRoot->setPersistent(true);
+  }
+  gunObj = find("gunObj");
+  _targetRoot = find("Target");
+  if (_targetRoot) {
+    _targetRoot->setPosition(_originalTargetPos);
+    _targetRoot->setPersistent(true);
+  }
+  const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  _level = player.Level();
+  _step = player.Step();
+  OnBegin();
+}
+
+void StrategyManager::OnBegin() {
+  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
+  for (const Listening& l : kListeners) bus.Register(l.id, NoticeDataListener(this, l.handler));
+  _listening = true;
+}
+
+void StrategyManager::StopListening() {
+  if (!_listening) return;
+  _listening = false;
+  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
+  for (const Listening& l : kListeners) bus.Unregister(l.id, NoticeDataListener(this, l.handler));
+}
+
+engine::Object* StrategyManager::GetObstacleRootByStep(int step) {
+  if (step < 1) {
+    Logger::LogError(fmt::format("there is no obstacle root for step {}", step));
+    return nullptr;
+  }
+  engine::Scene* scene = GameContext::scene;
+  if (!scene) return nullptr;
+  const glm::vec3 position(_originalObstaclePos.x + _stepDistance * static_cast<float>(step - 1),
+                           _originalObstaclePos.y, _originalObstaclePos.z);
+  auto make = [&]() -> engine::Object& {
+    engine::Object& root = scene->createObject(fmt::format("Obstacle{}", step));
+    root.setPosition(position);
+    return root;
+  };
+  while (_obstacleRootList.size() < static_cast<std::size_t>(step))
+    _obstacleRootList.emplace_back(make());
+  auto& root = _obstacleRootList[static_cast<std::size_t>(step - 1)];
+  // Roots belong to the scene; one destroyed under the stage flow is made again.
+  if (!root) root = make();
+  return root.get();
+}
+
+engine::Object* StrategyManager::obstacleRoot() {
+  const int type = _settingUp ? _settingUp->functionType() : GetCurFunctionType();
+  const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  return GetObstacleRootByStep(type == StrategyBase::TYPE_GOLD ? player.GoldStep() : player.Step());
+}
+
+StrategyBase* StrategyManager::GetCurWorkingStrategy() const {
+  for (const auto& s : strategyList)
+    if (s->IsWorking()) return s.get();
+  return nullptr;
+}
+
+int StrategyManager::GetCurFunctionType() const {
+  const StrategyBase* working = GetCurWorkingStrategy();
+  return working ? working->functionType() : 0;
+}
+
+std::unique_ptr<StrategyBase> StrategyManager::CreateStrategy(int pattern, int functionType,
+                                                              int level, int step) {
+  std::unique_ptr<StrategyBase> strategy = ObjFactory::GetStrategy(pattern, *this);
+  strategy->functionType(functionType);
+  _settingUp = strategy.get();
+  strategy->OnInit(level, step);
+  _settingUp = nullptr;
+  return strategy;
+}
+
+void StrategyManager::EndAll() {
+  for (const auto& s : strategyList) s->OnEnd();
+}
+
+void StrategyManager::StartSequence(engine::Sequence sequence) {
+  if (GameContext::sequenceHost)
+    GameContext::sequenceHost->startSequence(std::move(sequence));
+  else
+    Logger::LogError("the stage flow has no host for its timed sequences");
+}
+
+void StrategyManager::OpenUI(int uiID) {
+  UIManager::OnOpenUI(uiID, 0, {}, UILayer::UI, 0);
+}
+
+void StrategyManager::GotoLevelAndStep(int level, int step, bool reloadData) {
+  Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
+  const StepData* stepData = GameDataManager::GetInstance().GetStepData(level, step);
+  if (!stepData) {
+    Logger::LogWarning(fmt::format("level {} step {} has no configuration", level, step));
+    return;
+  }
+  if (reloadData) {
+    PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+    player.GotoNextLevelAndStep(level, step, true, true);
+    EndAll();
+    strategyList.push_back(
+        CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_NORMAL, level, step));
+    ResetTarget(player.TargetType(), false, false);
+  }
+  const glm::vec3 offset(static_cast<float>(step - 1) * _stepDistance, 0.0f, 0.0f);
+  Place(obstacleRoot(), _originalObstaclePos + offset);
+  Place(_targetRoot.get(), _originalTargetPos + offset);
+  if (step == 1) {
+    SystemConfig::canShoot = true;
+    Place(_gunRoot.get(), _originalGunPos);
+  } else {
+    SystemConfig::canShoot = false;
+    MoveToNextStep(*stepData, false);
+  }
+}
+
+void StrategyManager::MoveToNextStep(const StepData& nextStepData, bool isGold) {
+  _moveTime = 600;
+  _isMovingGun = true;
+  const glm::vec3 origin = isGold ? _originalGoldGunPos : _originalGunPos;
+  _nextGunPosition = glm::vec3(origin.x + _stepDistance * static_cast<float>(nextStepData.step - 1),
+                               origin.y, origin.z);
+  const glm::vec3 from = _gunRoot ? _gunRoot->position() : _nextGunPosition;
+  _gunMoveSpeed = (_nextGunPosition - from) / 600.0f;
+}
+
+void StrategyManager::OnFixedUpdate(int, int delta) {
+  if (!_isMovingGun || _moveTime < 1) return;
+  _moveTime -= delta;
+  // The gun is not snapped to its destination: it stops where its last whole increment left it
+  // (29 of 30 increments with 20 ms steps), and the next travel aims from there.
+  if (_moveTime < 1)
+    OnMoveComplete();
+  else if (_gunRoot)
+    _gunRoot->translate(_gunMoveSpeed * static_cast<float>(delta));
+}
+
+void StrategyManager::OnMoveComplete() {
+  _moveTime = 0;
+  _isMovingGun = false;
+  if (engine::Object* target = _targetRoot.get(); target && target->scene())
+    engine::Tweens::of(*target->scene())
+        .rotateLocalTo(*target, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), 0.3f);
+  SystemConfig::canShoot = true;
+}
+
+void StrategyManager::OnFrameUpdate(int time, int delta) {
+  for (std::size_t i = strategyList.size(); i-- > 0;) {
+    StrategyBase& strategy = *strategyList[i];
+    if (!strategy.IsEnded()) {
+      strategy.OnFrameUpdate(time, delta);
+      continue;
+    }
+    strategy.endTime += delta;
+    if (strategy.endTime >= StrategyBase::MAX_END_TIME) {
+      strategy.OnDestroy();
+      strategyList.erase(strategyList.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+void StrategyManager::Reset(int level, int step) {
+  strategyList.clear();
+  GotoLevelAndStep(level, step, true);
+}
+
+void StrategyManager::GotoNextStep() {
+  GameDataManager& data = GameDataManager::GetInstance();
+  const LevelData* levelData = data.GetLevelData(_level);
+  if (!levelData) {
+    Logger::LogWarning(fmt::format("level {} has no configuration", _level));
+    return;
+  }
+  if (_step < levelData->stepNum) {
+    _step += 1;
+    GotoLevelAndStep(_level, _step, false);
+    return;
+  }
+  if (_level >= data.TotalLevel()) return;
+  _step = levelData->stepNum;
+  PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  player.Step(levelData->stepNum);
+  Notify(player.Level() == PlayerInfoManager::MAXLEVEL ? NoticeConfig::NOTICE_ALL_DONE
+                                                       : NoticeConfig::NOTICE_GOTO_SUCCESS_PAGE);
+}
+
+engine::Sequence StrategyManager::PrepareNextLevelAndStep() {
+  const engine::Handle<StrategyManager> self(this);
+  co_await engine::waitSeconds(0.5f);
+  if (!self) co_return;
+  PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  player.AddScore(player.BasicScore(), true, true, true);
+  Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
+  GameDataManager& data = GameDataManager::GetInstance();
+  const LevelData* levelData = data.GetLevelData(_level);
+  if (!levelData) co_return;
+  if (_step >= levelData->stepNum) {
+    Notify(NoticeConfig::NOTICE_SHOW_TOP_PROGRESS);
+    co_return;
+  }
+  player.GotoNextLevelAndStep(_level, _step + 1, true, true);
+  if (const StepData* stepData = data.GetStepData(_level, _step + 1)) {
+    const glm::vec3 offset(static_cast<float>(_step) * _stepDistance, 0.0f, 0.0f);
+    Place(obstacleRoot(), _originalObstaclePos + offset);
+    Place(_targetRoot.get(), _originalTargetPos + offset);
+    if (_step == 0) {
+      Place(_gunRoot.get(), _originalGunPos);
+      SystemConfig::canShoot = true;
+    } else {
+      SystemConfig::canShoot = false;
+    }
+    EndAll();
+    strategyList.push_back(
+        CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_NORMAL, _level, _step + 1));
+  }
+  co_await engine::waitSeconds(1.0f);
+  if (!self) co_return;
+  ResetTarget(PlayerInfoManager::GetInstance().TargetType(), true, false);
+}
+
+void StrategyManager::OnNoticeLoadConfigAsyncComplete(int, const std::any&) {
+  Reset(_level, _step);
+  ResetGun(PlayerInfoManager::GetInstance().GunType());
+}
+
+void StrategyManager::OnHitObstacleNotice(int, const std::any&) {
+  Notify(NoticeConfig::NOTICE_PAUSE_OBSTACLE);
+  Logger::LogFormat("_step======{}", _step);
+  OpenUI(_step == 1 ? UIConfig::UI_FIRST_FAIL : UIConfig::UI_FAIL);
+}
+
+void StrategyManager::OnHitTargetNotice(int tag, const std::any&) {
+  if (tag == 1)
+    GotoNextGoldStep();
+  else
+    GotoNextStep();
+}
+
+void StrategyManager::OnPauseObstacleNotice(int, const std::any&) {}
+
+void StrategyManager::beforePrepare(int, const std::any&) {
+  StartSequence(PrepareNextLevelAndStep());
+}
+
+void StrategyManager::resetCurrentLevel(int, const std::any&) {
+  _step = 1;
+  GotoLevelAndStep(_level, 1, true);
+  Notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
+}
+
+void StrategyManager::gotoNextLevel(int, const std::any&) {
+  _level += 1;
+  _step = 1;
+  PlayerInfoManager::GetInstance().calculateBestScore();
+  GotoLevelAndStep(_level, 1, true);
+}
+
+void StrategyManager::openSuccessPage(int, const std::any&) {
+  OpenUI(UIConfig::UI_SUCCESS);
+}
+
+void StrategyManager::openAllDonePage(int, const std::any&) {
+  OpenUI(UIConfig::UI_ALL_DONE);
+}
+
+void StrategyManager::ClearAllObstacle(int, const std::any&) {
+  for (const auto& s : strategyList) {
+    s->OnEnd();
+    s->endTime = StrategyBase::MAX_END_TIME;
+  }
+}
+
+void StrategyManager::OnChangeGunNotice(int, const std::any&) {
+  ResetGun(PlayerInfoManager::GetInstance().GunType());
+}
+
+void StrategyManager::OnChangeTargetNotice(int, const std::any&) {
+  ResetTarget(PlayerInfoManager::GetInstance().TargetType(), false, false);
+}
+
+}  // namespace game

@@ -1,0 +1,183 @@
+#pragma once
+/// The stage flow: lays the current level and step out along the track, creates and retires
+/// each step's obstacle strategy, moves the gun from one step to the next, puts up new targets
+/// and gun models, runs the bonus (gold) levels, and answers the notices of hitting the target,
+/// hitting an obstacle, restarting and succeeding.
+///
+/// The track runs toward −x, one step every 20 units. For step n of a normal level the gun root
+/// stands at (62, 1, −5) + ((n − 1) × −20, 0, 0), the step's obstacle root at (45, 3, −5) + …
+/// and the target root at (40, 3, −5) + …; the bonus track lies beside it at z = −59.5.
+/// Times are whole milliseconds.
+
+#include <glm/glm.hpp>
+
+#include <any>
+#include <memory>
+#include <vector>
+
+#include "engine/scene/handle.h"
+#include "engine/scene/object.h"
+#include "engine/time/sequence.h"
+#include "game/config/ConfigData.h"
+#include "game/stage/StrategyBase.h"
+
+namespace engine {
+class Template;
+}
+
+namespace game {
+
+/// The process-wide stage flow. Tracked so that its timed sequences, which run on the GameManager,
+/// can tell when it is gone.
+class StrategyManager : public engine::Tracked {
+ public:
+  /// The singleton, created on first use.
+  static StrategyManager& GetInstance();
+  /// Drops the singleton, its strategies and its listeners (between tests).
+  static void ResetInstance();
+
+  StrategyManager();
+  ~StrategyManager() override;
+  StrategyManager(const StrategyManager&) = delete;
+  StrategyManager& operator=(const StrategyManager&) = delete;
+
+  /// Start-up: finds the stage objects "Gun", "gunObj" and "Target" in the game's scene, puts gun
+  /// and target at their origins, takes level and step from the player record and registers the
+  /// stage flow's listeners. Nothing is built until the configuration has loaded.
+  void OnInit();
+  /// Every frame: working strategies move their obstacles, ended ones count down MAX_END_TIME and
+  /// are then destroyed. Whole milliseconds.
+  void OnFrameUpdate(int time, int delta);
+  /// Every physics step: the gun's travel to the next step. Whole milliseconds.
+  void OnFixedUpdate(int time, int delta);
+
+  /// The function type of the first working strategy; 0 when none works.
+  int GetCurFunctionType() const;
+  /// The first working strategy, or null.
+  StrategyBase* GetCurWorkingStrategy() const;
+
+  /// Lays step `step` of normal level `level` out; with `reloadData` it also moves the record
+  /// there, replaces the strategies and puts up a new target. Step 1 puts the gun at its origin,
+  /// a later step makes it travel there.
+  void GotoLevelAndStep(int level, int step, bool reloadData = true);
+  /// Moves on to the next step of the level, or ends the level.
+  void GotoNextStep();
+  /// Starts the gun's 600 ms travel to the gun position of `nextStepData`'s step.
+  void MoveToNextStep(const StepData& nextStepData, bool isGold = false);
+  /// Drops every strategy (and its obstacles) without ending it, then builds `level`, `step` with
+  /// reloadData.
+  void Reset(int level, int step);
+
+  /// Lays step `step` of bonus level `level` out on the bonus track.
+  void GotoGoldLevelAndStep(int level, int step, bool reloadData = true);
+  /// Moves on to the prepared bonus step, or opens the bonus screen after the last.
+  void GotoNextGoldStep();
+
+  /// Replaces the target under the target root: cleared now, the new one of `type` 0.02 s later
+  /// (after its load when it is not the type put up last), laid down when `lieDown`, the coin
+  /// target when `isGold`.
+  void ResetTarget(int type, bool lieDown = false, bool isGold = false);
+  /// Replaces the gun model under "gunObj" by the one of gun `type`, and the gun's sound.
+  void ResetGun(int type);
+
+  /// The obstacle root of the live step: of the player's GoldStep during a bonus step, else of
+  /// the player's Step. A strategy being set up gets the root of its own kind of step.
+  engine::Object* obstacleRoot();
+  /// The root of step `step` (from 1), created on demand: roots created in one call are all named
+  /// "Obstacle" + `step` and placed at that step.
+  engine::Object* GetObstacleRootByStep(int step);
+  engine::Object* gunRoot() const { return _gunRoot.get(); }
+  engine::Object* targetRoot() const { return _targetRoot.get(); }
+
+  /// The strategies, working and ending, in creation order.
+  const std::vector<std::unique_ptr<StrategyBase>>& strategies() const { return strategyList; }
+  int level() const { return _level; }
+  int step() const { return _step; }
+  int goldLevel() const { return _goldLevel; }
+  int goldStep() const { return _goldStep; }
+  bool isMovingGun() const { return _isMovingGun; }
+
+  // --- notice handlers (tag, data) ---
+  /// NOTICE_LOAD_CONFIG_ASYNC_COMPLETE: builds the saved level and step and the player's gun.
+  void OnNoticeLoadConfigAsyncComplete(int tag, const std::any& data);
+  /// NOTICE_HIT_THE_OBSTACLE: pauses the obstacles and opens UI_FIRST_FAIL on step 1, else
+  /// UI_FAIL.
+  void OnHitObstacleNotice(int tag, const std::any& data);
+  /// NOTICE_HIT_THE_TARGET: tag 1 goes on to the next bonus step, any other to the next step.
+  void OnHitTargetNotice(int tag, const std::any& data);
+  /// NOTICE_PAUSE_OBSTACLE: the strategies pause themselves; the stage flow only listens first.
+  void OnPauseObstacleNotice(int tag, const std::any& data);
+  /// NOTICE_PREPARE_NEXT_LEVEL_AND_STEP: after 0.5 s the score is added and the next step built;
+  /// 1 s later a new target is laid down.
+  void beforePrepare(int tag, const std::any& data);
+  /// NOTICE_RESET_CURRENT_LEVEL: the level again from step 1.
+  void resetCurrentLevel(int tag, const std::any& data);
+  /// NOTICE_GOTO_NEXT_LEVEL: step 1 of the next level.
+  void gotoNextLevel(int tag, const std::any& data);
+  /// NOTICE_GOTO_SUCCESS_PAGE: opens UI_SUCCESS.
+  void openSuccessPage(int tag, const std::any& data);
+  /// NOTICE_ALL_DONE: opens UI_ALL_DONE.
+  void openAllDonePage(int tag, const std::any& data);
+  /// NOTICE_CLEAR_ALL_OBSTACLES: ends every strategy so that it goes in the next frame.
+  void ClearAllObstacle(int tag, const std::any& data);
+  /// NOTICE_CHANGE_GUN: the player's gun again.
+  void OnChangeGunNotice(int tag, const std::any& data);
+  /// NOTICE_CHANGE_TARGET: the player's target again.
+  void OnChangeTargetNotice(int tag, const std::any& data);
+  /// NOTICE_GOTO_GOLD_LEVEL_AND_STEP: ends every strategy and starts the player's bonus level.
+  void GotoGoldLevelAndStep(int tag, const std::any& data);
+  /// NOTICE_PREPARE_NEXT_GOLD_LEVEL_AND_STEP: builds the next bonus step at once.
+  void PrepareNextGoldLevelAndStep(int tag, const std::any& data);
+  /// NOTICE_GOTO_GOLD_SUCCESS_PAGE: opens UI_GOLD_SUCCESS.
+  void openGoldSuccessPage(int tag, const std::any& data);
+  /// NOTICE_FLY_GOLD: posts NOTICE_FLY_GOLD_IN_HUD with the target root's screen point (pixels)
+  /// as a MoveGoldData; nothing without a main camera and a canvas.
+  void OnNoticeFlyGold(int tag, const std::any& data);
+
+ private:
+  void OnBegin();
+  void StopListening();
+  void OnMoveComplete();
+  /// A new strategy of pattern `pattern`, initialised (its obstacles built) and working.
+  std::unique_ptr<StrategyBase> CreateStrategy(int pattern, int functionType, int level, int step);
+  void EndAll();
+  void StartSequence(engine::Sequence sequence);
+  void OpenUI(int uiID);
+
+  engine::Sequence PrepareNextLevelAndStep();
+  engine::Sequence clearTarget(int type, bool lieDown, bool isGold);
+  engine::Sequence RealResetTarget(int type, bool lieDown, bool isGold);
+  engine::Sequence continueTarget(int type, engine::Handle<engine::Object> target, bool lieDown,
+                                  bool isGold);
+  engine::Sequence RealResetGun(int type);
+
+  std::vector<std::unique_ptr<StrategyBase>> strategyList;
+  engine::Handle<engine::Object> _gunRoot;
+  engine::Handle<engine::Object> gunObj;
+  engine::Handle<engine::Object> _targetRoot;
+  std::vector<engine::Handle<engine::Object>> _obstacleRootList;
+  int _level = 0;
+  int _step = 0;
+  bool _isMovingGun = false;
+  int _moveTime = 0;
+  /// Displacement per millisecond of travel.
+  glm::vec3 _gunMoveSpeed{0.0f};
+  glm::vec3 _nextGunPosition{0.0f};
+  const glm::vec3 _originalGunPos{62.0f, 1.0f, -5.0f};
+  const glm::vec3 _originalObstaclePos{45.0f, 3.0f, -5.0f};
+  const glm::vec3 _originalTargetPos{40.0f, 3.0f, -5.0f};
+  const float _stepDistance = -20.0f;
+  int lastType = -1;
+  std::shared_ptr<const engine::Template> lastObj;
+  const glm::vec3 _originalGoldGunPos{62.0f, 1.0f, -59.5f};
+  const glm::vec3 _originalGoldObstaclePos{52.0f, 3.0f, -59.5f};
+  const glm::vec3 _originalGoldTargetPos{47.0f, 3.0f, -59.5f};
+  const float _goldStepDistance = -20.0f;
+  int _goldLevel = 0;
+  int _goldStep = 0;
+  /// The strategy whose OnInit is building its obstacles, so that they go on its own track.
+  const StrategyBase* _settingUp = nullptr;
+  bool _listening = false;
+};
+
+}  // namespace game
