@@ -7,10 +7,21 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/audio/audio.h"
+#include "engine/fracture/fracture.h"
+#include "engine/input/input.h"
 #include "engine/log/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_components.h"
+#include "engine/render_gl/backdrop.h"
 #include "engine/resources/template.h"
+#include "engine/ui/sprite.h"
+#include "engine/ui/ui_components.h"
 #include "game/core/GameContext.h"
 #include "game/core/GameManager.h"
+#include "game/shooting/Shooting.h"
+#include "game/ui/ScriptVerbs.h"
 #include "game/ui/UIManager.h"
 
 namespace app {
@@ -57,7 +68,21 @@ bool prepareDataDir(const std::string& dir, std::string& error) {
 
 }  // namespace
 
+void registerKinds(engine::Resources& resources) {
+  engine::registerTemplates(resources);
+  engine::registerAudio(resources);
+  engine::ui::registerSprites(resources);
+  engine::registerRenderComponents();
+  engine::registerBackdropKind();
+  engine::registerPhysicsComponents();
+  engine::registerFractureComponents();
+  engine::ui::registerUiComponents();
+  game::RegisterGameComponents();
+  game::RegisterShootingComponents();
+}
+
 bool GameSession::Start(const Options& options, std::string& error) {
+  _options = options;
   const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
   if (dataDir.empty()) {
     error = "no user data folder is available; give one with --data-dir";
@@ -84,10 +109,15 @@ bool GameSession::Start(const Options& options, std::string& error) {
     scriptText = all.str();
   }
 
+  engine::AppDesc appDesc;
+  appDesc.headless = options.headless;
+  appDesc.window.title = "veltrap";
+  _app = std::make_unique<engine::App>(appDesc);
   _resources = std::make_unique<engine::Resources>(assetDir);
-  engine::registerTemplates(*_resources);
-  game::RegisterGameComponents();
+  registerKinds(*_resources);
   _scene = std::make_unique<engine::Scene>();
+  engine::PhysicsWorld::attach(*_scene);
+  _app->attach(*_scene);
   _store = engine::SqliteStore::open((fs::path(dataDir) / "record.db").string());
 
   game::GameContext::scene = _scene.get();
@@ -96,6 +126,8 @@ bool GameSession::Start(const Options& options, std::string& error) {
 
   if (!options.scriptFile.empty()) {
     _script = std::make_unique<game::ScriptPlayer>(*_scene);
+    game::RegisterShootingScriptVerbs(*_script);
+    game::RegisterUiScriptVerbs(*_script, *_scene);
     if (!_script->Load(scriptText, error)) {
       error = "script '" + options.scriptFile + "': " + error;
       return false;
@@ -115,22 +147,50 @@ bool GameSession::Start(const Options& options, std::string& error) {
   _scene->addSystem(engine::Phase::Input, [this](float) {
     _resources->pump();
     if (_script) _script->Update();
+    if (!_options.headless && _app->input().keyDown(engine::Key::F)) ToggleFreeLook();
   });
   if (!engine::loadScene(*_scene, *_resources, "Scenes/Main")) {
     error = "the main scene 'Scenes/Main' cannot be loaded from '" + assetDir + "'";
     return false;
   }
+  if (options.freeLook) ToggleFreeLook();
   return true;
 }
 
-void GameSession::Frame(float seconds) {
-  _scene->tick(seconds);
+void GameSession::ToggleFreeLook() {
+  // The shot camera keeps its place (the gun casts its ray from it); only which camera draws
+  // changes.
+  engine::Object* shot = _scene->find("Camera");
+  engine::Object* freeLook = nullptr;
+  for (std::size_t i = 0; i < _scene->rootCount() && !freeLook; ++i)
+    if (_scene->root(i)->name() == "FreeLookCamera") freeLook = _scene->root(i);
+  auto* shotCamera = shot ? shot->getComponent<engine::Camera>() : nullptr;
+  if (!freeLook || !shotCamera) {
+    engine::log::warn("the scene has no free-look camera to switch to");
+    return;
+  }
+  const bool toFreeLook = !freeLook->activeSelf();
+  freeLook->setActive(toFreeLook);
+  shotCamera->setEnabled(!toFreeLook);
+  engine::log::info("{} camera", toFreeLook ? "free-look" : "shot");
+}
+
+bool GameSession::Frame() {
+  if (_options.headless) return _app->frame(_options.frameSeconds);
+  if (!_options.screenshotFile.empty() && _scene->clock().time + 1e-9 >= _options.screenshotAt) {
+    // The next frame drawn is the one saved; then the run ends.
+    _app->requestScreenshot(_options.screenshotFile);
+    _app->frame();
+    return false;
+  }
+  return _app->frame();
 }
 
 void GameSession::Stop() {
   if (_store) _trace.WriteRecord(*_store);
   _trace.Close();
   game::UIManager::Reset();
+  if (_app) _app->detach();
   _scene.reset();
   game::GameContext::Reset();
 }

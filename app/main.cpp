@@ -7,8 +7,8 @@
 
 namespace {
 
-int runHeadless(const app::Options& options) {
-  if (options.seconds <= 0.0) {
+int run(const app::Options& options) {
+  if (options.headless && options.seconds <= 0.0) {
     std::fprintf(stderr, "veltrap: --headless needs --seconds S\n");
     return 2;
   }
@@ -18,8 +18,16 @@ int runHeadless(const app::Options& options) {
     std::fprintf(stderr, "veltrap: %s\n", error.c_str());
     return 2;
   }
-  while (session.scene().clock().time + 1e-9 < options.seconds) session.Frame(options.frameSeconds);
+  const bool timed = options.seconds > 0.0;
+  while (!timed || session.scene().clock().time + 1e-9 < options.seconds)
+    if (!session.Frame()) break;
+  const bool shotMissing = !options.screenshotFile.empty() && !session.app().screenshotSaved();
   session.Stop();
+  if (shotMissing) {
+    std::fprintf(stderr, "veltrap: the screenshot '%s' was not written\n",
+                 options.screenshotFile.c_str());
+    return 1;
+  }
   return 0;
 }
 
@@ -37,7 +45,5 @@ int main(int argc, char** argv) {
     std::fputs(app::Usage(), stdout);
     return 0;
   }
-  if (options->headless) return runHeadless(*options);
-  std::fprintf(stderr, "veltrap: the window build is not in this version yet; run --headless\n");
-  return 2;
+  return run(*options);
 }

@@ -7,13 +7,16 @@ namespace app {
 const char* Usage() {
   return "usage: veltrap [--headless] [--seconds S] [--frame-ms MS] [--data-dir DIR]\n"
          "               [--assets DIR] [--trace FILE] [--script FILE]\n"
+         "               [--screenshot FILE --at S] [--free-look]\n"
          "  --headless      run without a window at a fixed frame length\n"
          "  --seconds S     game seconds to run (headless), then exit\n"
          "  --frame-ms MS   fixed frame length of a headless run (default 16.667)\n"
          "  --data-dir DIR  folder of the player record (default: the user's data folder)\n"
          "  --assets DIR    folder of the game's resources\n"
          "  --trace FILE    write a JSON-lines trace of notices and the final record\n"
-         "  --script FILE   run timed lines '<seconds> <verb> <args>' against the game\n";
+         "  --script FILE   run timed lines '<seconds> <verb> <args>' against the game\n"
+         "  --screenshot FILE --at S   save the frame shown at game time S as a PNG and exit\n"
+         "  --free-look     start on the free-look camera (F toggles it)\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -67,10 +70,23 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       auto v = value(i, a);
       if (!v) return std::nullopt;
       options.scriptFile = *v;
+    } else if (a == "--screenshot") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      options.screenshotFile = *v;
+    } else if (a == "--at") {
+      auto v = value(i, a);
+      if (!v || !number(*v, a, options.screenshotAt)) return std::nullopt;
+    } else if (a == "--free-look") {
+      options.freeLook = true;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
     }
+  }
+  if (!options.screenshotFile.empty() && options.headless) {
+    error = "--screenshot needs the window; leave out --headless";
+    return std::nullopt;
   }
   return options;
 }

@@ -22,6 +22,11 @@ struct Options {
   std::string traceFile;
   /// Script of timed lines.
   std::string scriptFile;
+  /// Saves the frame shown at game time `screenshotAt` to this PNG, then exits.
+  std::string screenshotFile;
+  double screenshotAt = 0.0;
+  /// Starts on the free-look camera (F toggles it in a window).
+  bool freeLook = false;
   bool showHelp = false;
 };
 
