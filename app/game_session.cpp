@@ -127,7 +127,7 @@ bool GameSession::Start(const Options& options, std::string& error) {
   if (!options.scriptFile.empty()) {
     _script = std::make_unique<game::ScriptPlayer>(*_scene);
     game::RegisterShootingScriptVerbs(*_script);
-    game::RegisterUiScriptVerbs(*_script, *_scene);
+    game::RegisterUiScriptVerbs(*_script, *_scene, game::ShootVerb());
     if (!_script->Load(scriptText, error)) {
       error = "script '" + options.scriptFile + "': " + error;
       return false;

@@ -1,6 +1,7 @@
 #pragma once
 /// The floating tips ("+12", "Near Miss \n+24", "-90") and the near-miss flag that doubles the
-/// next score.
+/// next score. The tip object is the UI effect layer's child "Prompt": a Text animated by its
+/// Prompt behaviour, placed by its RectTransform's anchored position when it has one.
 
 #include <string>
 #include <string_view>
@@ -13,13 +14,14 @@ namespace game {
 
 class PromptManager {
  public:
-  /// Takes the layer that holds the tip object (its child "Prompt").
+  /// Takes the layer that holds the tip object (its child "Prompt", with a Text and a Prompt).
   static void OnInit(engine::Object* tipRoot);
   /// Sets the near-miss flag.
   static void addNearMissTip();
   /// The near-miss flag.
   static bool nearAchieve();
   /// Shows `str` as the floating tip, after "Near Miss \n" when the flag is set; clears the flag.
+  /// The tip stands at (−3.5, 295) when the player's popY is set, else at (−3.5, 365).
   static void AddPrompt(std::string_view str);
   /// The text of the latest tip (what the tip object shows while it animates).
   static const std::string& LastPrompt();

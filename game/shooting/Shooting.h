@@ -1,0 +1,30 @@
+#pragma once
+/// What the rest of the game needs from shooting: the template kinds of its behaviours, the
+/// wiring of a pre-fractured object to the GameManager, and the headless runner's "shoot" verb.
+
+#include "game/debug/ScriptPlayer.h"
+
+namespace engine {
+class Object;
+}
+
+namespace game {
+
+/// Registers the template kinds "BulletMove", "DestroyByTime" ({"lifetime": s, "frames": n}),
+/// "FollowTarget", "Push", "Wait" and "Prompt". Call once at start-up, before templates load.
+void RegisterShootingComponents();
+
+/// When `fractured` carries the fracturing kit's component, makes the blow that breaks one of its
+/// chunks off call "ChunkDetach" of the object carrying the running GameManager (before one runs,
+/// of the game's sequence host) and returns true; otherwise, or with neither, returns false.
+bool SetChunkDetachCallback(engine::Object& fractured);
+
+/// The verb `shoot <tag>` (0 plain, 1 super) without the HUD: a tap accepted as the HUD accepts
+/// it (the clock past the next fire time, which the stage's NOTICE_RESET_NEXT_FIRE_TIME also moves
+/// on, and SystemConfig::canShoot), which then posts NOTICE_SHOOT with that tag. Refused taps
+/// write a "shotRefused" trace line. Each verb keeps its own next fire time.
+ScriptPlayer::Verb ShootVerb();
+/// Adds ShootVerb() to `player` as "shoot".
+void RegisterShootingScriptVerbs(ScriptPlayer& player);
+
+}  // namespace game

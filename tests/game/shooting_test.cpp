@@ -1,0 +1,826 @@
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <any>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/fracture/fracture.h"
+#include "engine/log/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render_components.h"
+#include "engine/resources/template.h"
+#include "engine/scene/scene.h"
+#include "engine/storage/store.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "game/config/GameDataManager.h"
+#include "game/core/GameContext.h"
+#include "game/core/NoticeConfig.h"
+#include "game/core/NoticeDispatcher.h"
+#include "game/core/SystemConfig.h"
+#include "game/debug/HeadlessTrace.h"
+#include "game/debug/ScriptPlayer.h"
+#include "game/player/PlayerInfoManager.h"
+#include "game/shooting/BulletMove.h"
+#include "game/shooting/Debris.h"
+#include "game/shooting/Gun.h"
+#include "game/shooting/Prompt.h"
+#include "game/shooting/PromptManager.h"
+#include "game/shooting/Shooting.h"
+#include "game/stage/StrategyManager.h"
+
+using game::BlastingPointData;
+using game::BulletMove;
+using game::Gun;
+using game::NoticeConfig;
+using game::PlayerInfoManager;
+using game::StrategyManager;
+using game::SystemConfig;
+using Doc = game::GameDataManager::Document;
+
+namespace {
+
+constexpr float kFrame = 0.02f;
+const glm::vec3 kGunRoot(62, 1, -5);
+const glm::vec3 kTargetRoot(40, 3, -5);
+const glm::vec3 kObstacleRoot(45, 3, -5);
+
+const char* kGuns = R"({"data":[
+  {"gunType":1,"bulletType":1,"speed":40.0,"lifetime":3.0,"icon":"gun_1"},
+  {"gunType":2,"bulletType":2,"speed":40.0,"lifetime":0.0,"icon":"gun_2"}]})";
+
+/// Stands in for the GameManager: counts the kit's ChunkDetach calls and, as the GameManager
+/// does, sends every bullet in flight to resolve. It hosts the timed sequences too.
+class Host : public engine::Behaviour {
+ public:
+  int chunkDetaches = 0;
+
+ protected:
+  bool receiveMessage(std::string_view method, const std::any&) override {
+    if (method != "ChunkDetach") return false;
+    ++chunkDetaches;
+    game::NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_DESTROY_BULLET);
+    return true;
+  }
+};
+
+class Shooting : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    engine::registerRenderComponents();
+    engine::registerPhysicsComponents();
+    engine::registerFractureComponents();
+    game::RegisterShootingComponents();
+  }
+
+  void SetUp() override {
+    engine::registerTemplates(resources);
+    engine::registerAudio(resources);
+    game::GameContext::scene = &scene;
+    game::GameContext::resources = &resources;
+    game::GameContext::store = &store;
+    host = &scene.createObject("GameManager").addComponent<Host>();
+    game::GameContext::sequenceHost = host;
+    game::NoticeDispatcher::GetInstance().SetObserver(
+        [this](int id, int tag) { posted.emplace_back(id, tag); });
+    engine::log::setSink(
+        [this](engine::log::Severity, std::string_view line) { logged.emplace_back(line); });
+    ASSERT_TRUE(game::GameDataManager::GetInstance().ReadDocument(Doc::Gun, "Config/gun", kGuns));
+
+    gunRoot = &scene.createObject("Gun");
+    gunRoot->setTag("Gun");
+    gunRoot->setPosition(kGunRoot);
+    gunRoot->addComponent<engine::AudioSource>().setPlayOnAwake(false);
+    engine::Object& holder = scene.createObject("gunObj", gunRoot);
+    engine::AnimationState recoil{"animation", 0.15f, false, {engine::AnimationKey{}}};
+    animator = &holder.addComponent<engine::Animator>(std::vector{recoil});
+    model = &scene.createObject("model", &holder);
+    engine::ParticleEmitter::Settings quiet;
+    quiet.playOnAwake = false;
+    muzzle =
+        &scene.createObject("Tow_Cannon2_e", model).addComponent<engine::ParticleEmitter>(quiet);
+    scene.createObject("Camera", gunRoot).setLocalPosition(glm::vec3(3, 2, 0));
+    targetRoot = &scene.createObject("Target");
+    targetRoot->setPosition(kTargetRoot);
+  }
+
+  void TearDown() override {
+    engine::log::setSink({});
+    game::GunMilestones::checkSuccess = nullptr;
+    game::GunMilestones::checkFail = nullptr;
+    StrategyManager::ResetInstance();
+    PlayerInfoManager::ResetInstance();
+    game::GameDataManager::ResetInstance();
+    game::NoticeDispatcher::ResetInstance();
+    game::PromptManager::Reset();
+    SystemConfig::Reset();
+    game::GameContext::Reset();
+  }
+
+  /// A gun of `type` on the model, as the stage flow makes it; started by one frame.
+  Gun& MakeGun(int type = 1) {
+    Gun& made = model->addComponent<Gun>();
+    made.OnInit();
+    made.SetGunType(type);
+    scene.tick(kFrame);
+    return made;
+  }
+  /// A copy of the template at `path` under `parent` at its local `at`.
+  engine::Object& Put(const std::string& path, glm::vec3 at, engine::Object* parent = nullptr) {
+    auto tpl = resources.load<engine::Template>(path);
+    EXPECT_TRUE(tpl) << path;
+    engine::Object& made = scene.instantiate(tpl->root(), parent);
+    made.setLocalPosition(at);
+    return made;
+  }
+  /// The shipped target 1 on the target root, wired to the host as the stage flow wires it.
+  engine::Fracturable& PutTarget() {
+    engine::Object& made = Put("Prefabs/Target/target_1", glm::vec3(0), targetRoot);
+    EXPECT_TRUE(game::SetChunkDetachCallback(made));
+    return *made.getComponent<engine::Fracturable>();
+  }
+  /// An obstacle of template `name` on the shot line at world x, under a root of its own.
+  engine::Object& PutObstacle(const std::string& name, float x) {
+    engine::Object& root = scene.createObject("Obstacle1");
+    root.setPosition(glm::vec3(x, kTargetRoot.y, kTargetRoot.z));
+    return Put("Prefabs/Obstacle/" + name, glm::vec3(0), &root);
+  }
+  void Shoot(int tag = 0) {
+    game::NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_SHOOT, tag);
+  }
+  void Run(float seconds) {
+    const int frames = static_cast<int>(std::lround(seconds / kFrame));
+    for (int i = 0; i < frames; ++i) scene.tick(kFrame);
+  }
+  int Count(int id) const {
+    return static_cast<int>(
+        std::count_if(posted.begin(), posted.end(), [id](const auto& p) { return p.first == id; }));
+  }
+  std::vector<BulletMove*> Bullets() const {
+    std::vector<BulletMove*> all;
+    for (std::size_t i = 0; i < scene.rootCount(); ++i)
+      scene.root(i)->getComponentsInChildren(all, true);
+    std::erase_if(all, [](BulletMove* b) { return b->object().destroyed(); });
+    return all;
+  }
+  engine::Object* Find(std::string_view name) const {
+    for (std::size_t i = 0; i < scene.rootCount(); ++i)
+      if (engine::Object* found = FindIn(*scene.root(i), name)) return found;
+    return nullptr;
+  }
+  static engine::Object* FindIn(engine::Object& from, std::string_view name) {
+    if (from.name() == name && !from.destroyed()) return &from;
+    for (std::size_t i = 0; i < from.childCount(); ++i)
+      if (engine::Object* found = FindIn(*from.child(i), name)) return found;
+    return nullptr;
+  }
+  bool Logged(std::string_view text) const {
+    return std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  }
+
+  engine::Resources resources{VELTRAP_ASSETS};
+  engine::Scene scene;
+  engine::PhysicsWorld& world = engine::PhysicsWorld::attach(scene);
+  engine::MemoryStore store;
+  Host* host = nullptr;
+  engine::Object* gunRoot = nullptr;
+  engine::Object* model = nullptr;
+  engine::Object* targetRoot = nullptr;
+  engine::Animator* animator = nullptr;
+  engine::ParticleEmitter* muzzle = nullptr;
+  std::vector<std::pair<int, int>> posted;
+  std::vector<std::string> logged;
+};
+
+// ================================ the walk over a shot's hits ================================
+
+/// One struck object: its tag and which of the case's parents it sits under (-1: none).
+struct Struck {
+  const char* tag;
+  int parent = -1;
+};
+struct WalkCase {
+  const char* name;
+  int levelKind;
+  int shotKind;
+  std::vector<Struck> hits;
+  const char* hitTag;
+  /// Indices of the hits that became blast points, in order.
+  std::vector<int> points;
+  bool reachedTarget = false;
+  bool stoppedAtObstacle = false;
+};
+
+class Walk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(Walk, DecidesTheTagAndTheBlastPoints) {
+  const WalkCase& c = GetParam();
+  engine::Object parents[3];
+  std::vector<std::unique_ptr<engine::Object>> loose;
+  std::vector<engine::RayHit> hits;
+  for (std::size_t i = 0; i < c.hits.size(); ++i) {
+    auto object = std::make_unique<engine::Object>("hit" + std::to_string(i));
+    object->setTag(c.hits[i].tag);
+    engine::Object* placed = object.get();
+    if (c.hits[i].parent >= 0)
+      parents[c.hits[i].parent].addChild(std::move(object));
+    else
+      loose.push_back(std::move(object));
+    engine::RayHit hit;
+    hit.point = glm::vec3(-static_cast<float>(i), 0, 0);
+    hit.object = placed;
+    hits.push_back(hit);
+  }
+
+  const game::ShotDecision decision = Gun::WalkHits(hits, c.levelKind, c.shotKind, nullptr);
+
+  EXPECT_EQ(decision.hitTag, c.hitTag);
+  std::vector<int> points;
+  for (const BlastingPointData& p : decision.points) {
+    points.push_back(static_cast<int>(-p.position.x));
+    EXPECT_EQ(p.direction, glm::vec3(-1, 0, 0));
+    EXPECT_EQ(p.transform.get(), hits[static_cast<std::size_t>(points.back())].object.get());
+  }
+  EXPECT_EQ(points, c.points);
+  EXPECT_EQ(decision.reachedTarget, c.reachedTarget);
+  EXPECT_EQ(decision.stoppedAtObstacle, c.stoppedAtObstacle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shooting, Walk,
+    ::testing::Values(WalkCase{"PlainStopsAtTheFirstObstacle",
+                               0,
+                               0,
+                               {{"Obstacle"}, {"Target"}},
+                               "Obstacle",
+                               {0},
+                               false,
+                               true},
+                      WalkCase{"PlainStopsAtDebrisOfAnEarlierSuperShot",
+                               0,
+                               0,
+                               {{"ObstacleFragment"}, {"Target"}},
+                               "ObstacleFragment",
+                               {0},
+                               false,
+                               true},
+                      WalkCase{"PlainPassesCoinsAndUntaggedThingsToTheTarget",
+                               0,
+                               0,
+                               {{"Gold"}, {""}, {"Fragment"}, {"Target"}},
+                               "Fragment",
+                               {0, 1, 2},
+                               true},
+                      WalkCase{"PlainMeetingOnlyACoinAndAnUntaggedThingEndsWithTheLast",
+                               0,
+                               0,
+                               {{"GoldFragment"}, {""}},
+                               "",
+                               {0, 1}},
+                      WalkCase{"SuperGoesThroughObstaclesToTheTarget",
+                               0,
+                               1,
+                               {{"Obstacle"}, {"ObstacleFragment"}, {"Target"}, {"Obstacle"}},
+                               "Target",
+                               {0, 1, 2},
+                               true},
+                      WalkCase{
+                          "BonusTakesTheFirstTagAndOnePointPerParent",
+                          1,
+                          0,
+                          {{"Gold", 0}, {"Gold", 0}, {"Gold", 0}, {"Gold", 1}, {"TargetGold", 2}},
+                          "Gold",
+                          {0, 3, 4}},
+                      WalkCase{"BonusNeverStopsAndCountsALooseObjectAsItsOwnParent",
+                               1,
+                               1,
+                               {{"Obstacle"}, {"Target"}, {"Target"}},
+                               "Obstacle",
+                               {0, 1, 2}},
+                      WalkCase{"AnyOtherLevelKindDecidesNothing", 2, 0, {{"Target"}}, "", {}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// ================================ firing ================================
+
+TEST_F(Shooting, APlainShotAtTheTargetShattersItAndAdvancesOnce) {
+  engine::Fracturable& target = PutTarget();
+  MakeGun();
+  int passed = 0;
+  game::GunMilestones::checkSuccess = [&](int, int) { ++passed; };
+
+  Shoot();
+  ASSERT_EQ(Bullets().size(), 1u);
+  BulletMove& bullet = *Bullets().front();
+  EXPECT_EQ(bullet.hitTag, "Target");
+  ASSERT_EQ(bullet._blastingPointDataList.size(), 1u);
+  EXPECT_NEAR(bullet._blastingPointDataList[0].position.x, kTargetRoot.x + 0.1f, 0.05f);
+  EXPECT_EQ(bullet.object().position(), kGunRoot + glm::vec3(0, 1.5f, 0));
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PAUSE_OBSTACLE), 1);
+  EXPECT_EQ(passed, 1);
+  EXPECT_TRUE(muzzle->isEmitting());
+  EXPECT_EQ(animator->currentState(), "animation");
+
+  Run(0.2f);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_HIT_SOUND), 1);
+  EXPECT_TRUE(Bullets().empty());
+  EXPECT_EQ(target.heldChunkCount(), target.chunkCount()) << "the blast comes 0.11 s later";
+  Run(0.2f);
+  EXPECT_EQ(target.heldChunkCount(), 0u);
+  EXPECT_EQ(host->chunkDetaches, 1);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_HIT_THE_OBSTACLE), 0);
+  EXPECT_EQ(Find("bomb"), nullptr) << "the blast body lives about two frames";
+  // The pieces fly off, away from the gun.
+  Run(0.3f);
+  EXPECT_LT(target.chunk(0)->object().position().x, kTargetRoot.x - 0.5f);
+}
+
+TEST_F(Shooting, APlainShotThatMeetsAnObstacleFirstFailsTheLevel) {
+  engine::Fracturable& target = PutTarget();
+  PutObstacle("cube", 50.0f);
+  MakeGun();
+  int failed = 0;
+  game::GunMilestones::checkFail = [&](int, int) { ++failed; };
+  std::vector<std::any> data;
+  struct Catch {
+    std::vector<std::any>* into;
+    void On(int, const std::any& d) { into->push_back(d); }
+  } catcher{&data};
+  game::NoticeDispatcher::GetInstance().Register(NoticeConfig::NOTICE_HIT_THE_OBSTACLE,
+                                                 game::NoticeDataListener(&catcher, &Catch::On));
+
+  Shoot();
+  EXPECT_EQ(Bullets().front()->hitTag, "Obstacle");
+  EXPECT_EQ(failed, 1);
+  Run(0.5f);
+
+  ASSERT_EQ(data.size(), 1u);
+  const auto* first = std::any_cast<BlastingPointData>(&data.front());
+  ASSERT_NE(first, nullptr);
+  EXPECT_NEAR(first->position.x, 50.4f, 0.05f);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_NOHIT_SOUND), 1);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_HIT_SOUND), 0);
+  EXPECT_EQ(target.heldChunkCount(), target.chunkCount());
+  EXPECT_EQ(host->chunkDetaches, 0);
+}
+
+TEST_F(Shooting, AShotThatMeetsNothingOnlyPlaysItsEffects) {
+  MakeGun();
+  Shoot();
+  EXPECT_TRUE(muzzle->isEmitting());
+  EXPECT_TRUE(Bullets().empty());
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PAUSE_OBSTACLE), 0);
+}
+
+struct SwitchCase {
+  const char* text;
+  bool fires;
+};
+class RemoteSwitch : public Shooting, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(RemoteSwitch, StopsTheGunUnlessItsTextIsEmptyOrHoldsAOne) {
+  PutTarget();
+  MakeGun();
+  PlayerInfoManager::GetInstance().getText = GetParam().text;
+  Shoot();
+  EXPECT_EQ(Bullets().size(), GetParam().fires ? 1u : 0u);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PAUSE_OBSTACLE), GetParam().fires ? 1 : 0);
+  EXPECT_EQ(muzzle->isEmitting(), GetParam().fires);
+  EXPECT_EQ(animator->currentState(), GetParam().fires ? "animation" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shooting, RemoteSwitch,
+                         ::testing::Values(SwitchCase{"0", false}, SwitchCase{"2", false},
+                                           SwitchCase{"true", false}, SwitchCase{"", true},
+                                           SwitchCase{"2.1", true}, SwitchCase{"10", true}),
+                         [](const auto& param) {
+                           return std::string(param.param.fires ? "Fires" : "Stops") +
+                                  std::to_string(param.index);
+                         });
+
+TEST_F(Shooting, AGunWithoutConfigurationStillFiresWithAOneSecondBullet) {
+  PutTarget();
+  Gun& gun = MakeGun(9);
+  EXPECT_FALSE(gun._gunData);
+  Shoot();
+  ASSERT_EQ(Bullets().size(), 1u);
+  EXPECT_EQ(Bullets().front()->object().getComponent<game::DestroyByTime>()->lifetime, 1.0f);
+  EXPECT_TRUE(Logged("no configuration"));
+  Run(0.4f);
+  EXPECT_EQ(host->chunkDetaches, 1);
+}
+
+TEST_F(Shooting, ABulletWithALifetimeOfZeroIsGoneBeforeItStartsAndNeverResolves) {
+  PutTarget();
+  MakeGun(2);
+  Shoot();
+  Run(0.5f);
+  EXPECT_TRUE(Bullets().empty());
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_HIT_SOUND), 0);
+  EXPECT_EQ(host->chunkDetaches, 0);
+}
+
+TEST_F(Shooting, ASuperShotShattersTheObstaclesOnItsWayAndShakesTheCameraOnce) {
+  engine::Fracturable& target = PutTarget();
+  engine::Object& near = PutObstacle("cube", 55.0f);
+  engine::Object& far = PutObstacle("disc", 50.0f);
+  const engine::Handle<engine::Object> nearRoot(near.parent());
+  MakeGun();
+
+  Shoot(1);
+  BulletMove& bullet = *Bullets().front();
+  EXPECT_EQ(bullet.hitTag, "Target");
+  EXPECT_GE(bullet._blastingPointDataList.size(), 3u);
+  Run(0.2f);
+
+  engine::Object* first = Find("fracturedObstacle_0");
+  engine::Object* second = Find("fracturedObstacle_1");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->parent(), nearRoot.get());
+  EXPECT_FALSE(near.activeSelf());
+  EXPECT_FALSE(far.activeSelf());
+  EXPECT_EQ(first->getComponent<engine::Fracturable>()->desc().onDetach.method, "ChunkDetach");
+  EXPECT_TRUE(second->getComponent<engine::Fracturable>()->desc().onDetach.empty());
+  EXPECT_EQ(first->child(0)->tag(), "ObstacleFragment");
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_FLY_GOLD), 1);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_SHAKE_CAMERA), 1);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_HIT_THE_OBSTACLE), 0);
+
+  Run(0.2f);
+  EXPECT_EQ(first->getComponent<engine::Fracturable>()->heldChunkCount(), 0u);
+  EXPECT_EQ(target.heldChunkCount(), 0u);
+  EXPECT_GE(host->chunkDetaches, 1);
+  Run(1.0f);
+  EXPECT_EQ(Find("fracturedObstacle_0"), nullptr) << "shattered copies live one second";
+}
+
+TEST_F(Shooting, APlainShotStoppedByDebrisJustDisappears) {
+  PutTarget();
+  engine::Object& debris = PutObstacle("cube", 50.0f);
+  debris.setTag("ObstacleFragment");
+  MakeGun();
+  Shoot();
+  Run(0.5f);
+  EXPECT_TRUE(Bullets().empty());
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_HIT_THE_OBSTACLE), 0);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_NOHIT_SOUND), 0);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_HIT_SOUND), 0);
+}
+
+TEST_F(Shooting, ASecondBulletInFlightResolvesAtOnceWhenTheTargetBreaks) {
+  engine::Fracturable& target = PutTarget();
+  MakeGun();
+  Shoot();
+  Run(0.2f);
+  // The first has resolved; its blast breaks the target 0.11 s later, while the second flies.
+  Shoot();
+  ASSERT_EQ(Bullets().size(), 1u);
+  Run(0.12f);
+  EXPECT_EQ(target.heldChunkCount(), 0u);
+  EXPECT_TRUE(Bullets().empty());
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_HIT_SOUND), 2);
+  Run(0.3f);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_HIT_SOUND), 2) << "its own timer does nothing";
+}
+
+TEST_F(Shooting, EachShotLeavesTraceLinesOfItsHitsItsDecisionAndItsResolution) {
+  PutTarget();
+  PutObstacle("cube", 50.0f).setTag("");
+  MakeGun();
+  const std::string path = ::testing::TempDir() + "shooting_trace.jsonl";
+  {
+    game::HeadlessTrace trace;
+    ASSERT_TRUE(trace.Open(path));
+    Shoot();
+    Run(0.3f);
+  }
+  std::ifstream in(path);
+  std::map<std::string, nlohmann::json> lines;
+  for (std::string line; std::getline(in, line);) {
+    const auto entry = nlohmann::json::parse(line);
+    for (const char* name : {"shot", "shotResolved"})
+      if (entry.contains(name)) lines[name] = entry[name];
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  const nlohmann::json& shot = lines["shot"];
+  EXPECT_EQ(shot["kind"], 0);
+  EXPECT_EQ(shot["level"], 0);
+  EXPECT_EQ(shot["hits"].front(), "");
+  EXPECT_EQ(shot["hits"][1], "Target");
+  EXPECT_EQ(shot["decided"], "Target");
+  EXPECT_EQ(shot["blasts"].size(), 2u);
+  EXPECT_NEAR(shot["blasts"][0][0].get<float>(), 50.4f, 0.01f);
+  EXPECT_EQ(shot["nearMiss"], false);
+  EXPECT_EQ(lines["shotResolved"]["hitTag"], "Target");
+  EXPECT_EQ(lines["shotResolved"]["gold"], 0);
+}
+
+// ================================ bonus levels ================================
+
+class BonusShot : public Shooting {
+ protected:
+  /// A coin at world x on the shot line, as a bonus row holds it.
+  engine::Object& Coin(float x) {
+    engine::Object& coin = Put(SystemConfig::URL_RAW_GOLD, glm::vec3(x, 3, -5));
+    return *coin.child(0);
+  }
+  /// A bonus-level bullet whose first hit had `tag`, with a blast point at each object.
+  BulletMove& Bullet(const std::string& tag, const std::vector<engine::Object*>& struck) {
+    engine::Object& made = scene.createObject("Bullet");
+    auto& bullet = made.addComponent<BulletMove>();
+    bullet.type = 1;
+    bullet.ResetHitTag(tag);
+    for (engine::Object* s : struck)
+      bullet.AddBlastingPointData({s->position() + glm::vec3(0.04f, 0, 0), glm::vec3(-1, 0, 0),
+                                   resources.load<engine::Template>("Prefabs/Bullet/Bomb"), s});
+    return bullet;
+  }
+};
+
+TEST_F(BonusShot, ACoinShotHidesTheCoinsShattersTheStruckOnesAndPaysFivePerPoint) {
+  engine::Object& a = Coin(50);
+  engine::Object& b = Coin(49);
+  engine::Object& spare = Coin(30);
+  PlayerInfoManager::GetInstance().popY = -50;
+  Bullet("Gold", {&a, &b});
+
+  Run(0.2f);
+  EXPECT_FALSE(a.activeSelf());
+  EXPECT_FALSE(b.activeSelf());
+  EXPECT_FALSE(spare.activeSelf());
+  engine::Object* first = Find("fracturedGold_0");
+  engine::Object* second = Find("fracturedGold_1");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->parent(), a.parent());
+  EXPECT_TRUE(first->activeInHierarchy());
+  EXPECT_EQ(first->child(0)->tag(), "GoldFragment");
+  EXPECT_FALSE(first->getComponent<engine::Fracturable>()->desc().onDetach.empty());
+  EXPECT_TRUE(second->getComponent<engine::Fracturable>()->desc().onDetach.empty());
+  PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  EXPECT_EQ(player.Gold(), 10);
+  EXPECT_EQ(player.goldOneStage(), 10);
+  EXPECT_EQ(player.popY, 0);
+  EXPECT_EQ(game::PromptManager::LastPrompt(), "+5");
+  // Two from AddGold, one for the shattered copy that calls back.
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_FLY_GOLD), 3);
+  EXPECT_LE(Count(NoticeConfig::NOTICE_PLAY_GOLD_SOUND), 1);
+
+  Run(0.2f);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_GOLD_SOUND), 2);
+  EXPECT_EQ(first->getComponent<engine::Fracturable>()->heldChunkCount(), 0u);
+  EXPECT_EQ(host->chunkDetaches, 1);
+}
+
+TEST_F(BonusShot, AShotWhoseFirstHitWasNoCoinStillHidesThemAndPaysButShattersNothing) {
+  engine::Object& a = Coin(50);
+  engine::Object& other = scene.createObject("pole");
+  Bullet("TargetGold", {&other, &a});
+  Run(0.5f);
+  EXPECT_FALSE(a.activeSelf());
+  EXPECT_EQ(Find("fracturedGold_0"), nullptr);
+  EXPECT_EQ(PlayerInfoManager::GetInstance().Gold(), 10);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_GOLD_SOUND), 2);
+}
+
+// ================================ near misses ================================
+
+/// The live stage flow with one step of pattern 1, whose one obstacle is the shipped cube.
+class NearMiss : public Shooting {
+ protected:
+  void SetUp() override {
+    Shooting::SetUp();
+    auto& data = game::GameDataManager::GetInstance();
+    ASSERT_TRUE(data.ReadDocument(Doc::Obstacle, "Config/obstacle", R"({"data":[
+      {"type":1,"path":"cube","position":"0_0_0","scale":"1_1_1"}]})"));
+    ASSERT_TRUE(data.ReadDocument(Doc::Level, "Config/level", R"({"data":[{"level":1,"data":[
+      {"step":1,"obstacle_strategy":1,"obstacle_list":[{"obj_type":1,"index":0}]},
+      {"step":2,"obstacle_strategy":99,"obstacle_list":[]}]}]})"));
+    store.setInt("level", 1);
+    store.setInt("step", 1);
+    PlayerInfoManager::GetInstance().ReadDataFromCache();
+    StrategyManager::GetInstance().OnInit();
+    game::NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_LOAD_CONFIG_ASYNC_COMPLETE);
+    PutTarget();
+    MakeGun();
+  }
+  /// The step's cube, put beside the shot line with `gap` between its surface and the line.
+  void Beside(float gap) {
+    auto* obstacles = StrategyManager::GetInstance().GetCurWorkingStrategy()->getAllObstacles();
+    ASSERT_TRUE(obstacles && obstacles->size() == 1u);
+    const glm::vec3 line = gunRoot->position() + glm::vec3(3, 2, 0);
+    (*obstacles)[0]->setPosition(glm::vec3(kObstacleRoot.x, line.y + 0.4f + gap, line.z));
+  }
+};
+
+TEST_F(NearMiss, AnObstacleJustBesideTheShotLineMakesATargetHitANearMiss) {
+  Beside(0.15f);
+  Shoot();
+  EXPECT_EQ(Bullets().front()->hitTag, "Target");
+  EXPECT_EQ(PlayerInfoManager::GetInstance().NearMiss(), 1);
+  EXPECT_TRUE(game::PromptManager::nearAchieve());
+}
+
+TEST_F(NearMiss, AnObstacleAFifthOfAUnitAwayIsNotANearMiss) {
+  Beside(0.2f);
+  Shoot();
+  EXPECT_EQ(Bullets().front()->hitTag, "Target");
+  EXPECT_EQ(PlayerInfoManager::GetInstance().NearMiss(), 0);
+  EXPECT_FALSE(game::PromptManager::nearAchieve());
+}
+
+TEST_F(NearMiss, AStepWithoutObstaclesHasNothingToMeasure) {
+  auto& gun = *model->getComponent<Gun>();
+  const glm::vec3 line = gunRoot->position() + glm::vec3(3, 2, 0);
+  Beside(0.1f);
+  EXPECT_NEAR(gun.CheckNearest(line, {-1, 0, 0}, 5), 0.1f, 0.01f);
+  StrategyManager::GetInstance().GotoLevelAndStep(1, 2);
+  EXPECT_EQ(gun.CheckNearest(line, {-1, 0, 0}, 5), -1.0f);
+  Shoot();
+  EXPECT_EQ(PlayerInfoManager::GetInstance().NearMiss(), 0);
+}
+
+// ================================ debris behaviours ================================
+
+TEST_F(Shooting, ResetLifetimeRemovesTheObjectThenEvenThoughItsStartSchedulesAnotherRemoval) {
+  engine::Object& thing = scene.createObject("thing");
+  const engine::Handle<engine::Object> alive(thing);
+  Run(0.1f);
+  thing.addComponent<game::DestroyByTime>().ResetLifetime(0.5f);
+  Run(0.44f);
+  EXPECT_TRUE(alive);
+  Run(0.1f);
+  EXPECT_FALSE(alive);
+}
+
+TEST_F(Shooting, AFrameModeBodySurvivesItsFirstFrameUpdateAndGoesOnTheSecond) {
+  engine::Object& body = scene.createObject("blast");
+  auto& life = body.addComponent<game::DestroyByTime>();
+  life.ResetFrame(1);
+  const engine::Handle<engine::Object> alive(body);
+  scene.tick(kFrame);  // starts and takes its first frame update
+  EXPECT_TRUE(alive);
+  scene.tick(kFrame);
+  EXPECT_FALSE(alive);
+}
+
+// ================================ tips ================================
+
+class Tips : public Shooting {
+ protected:
+  void SetUp() override {
+    Shooting::SetUp();
+    engine::Object& layer = scene.createObject("UIEffect");
+    tip = &scene.createObject("Prompt", &layer);
+    tip->addComponent<engine::ui::RectTransform>();
+    text = &tip->addComponent<engine::ui::Text>();
+    tip->addComponent<game::Prompt>();
+    game::PromptManager::OnInit(&layer);
+  }
+  float Scale() const { return tip->localScale().x; }
+  engine::Object* tip = nullptr;
+  engine::ui::Text* text = nullptr;
+};
+
+TEST_F(Tips, ATipGrowsHoldsShrinksAndIsEmptiedOnItsFiftiethFrame) {
+  game::PromptManager::addNearMissTip();
+  game::PromptManager::addNearMissTip();
+  game::PromptManager::AddPrompt("+12");
+  EXPECT_EQ(text->text(), "Near Miss \n+12");
+  EXPECT_EQ(Scale(), 0.0f);
+  std::vector<float> scales;
+  for (int frame = 0; frame < 50; ++frame) {
+    scene.tick(kFrame);
+    scales.push_back(Scale());
+  }
+  EXPECT_NEAR(scales[3], 1.2f, 1e-4f);
+  EXPECT_NEAR(scales[19], 1.2f, 1e-4f);
+  EXPECT_LT(scales[20], 1.2f);
+  EXPECT_NEAR(scales[49], 0.3f, 1e-4f);
+  EXPECT_EQ(text->text(), "");
+  game::PromptManager::AddPrompt("+5");
+  EXPECT_EQ(text->text(), "+5") << "the near-miss flag lasts one tip";
+}
+
+TEST_F(Tips, ASecondTipRestartsFromNothingWithItsOwnText) {
+  game::PromptManager::AddPrompt("+1");
+  for (int frame = 0; frame < 10; ++frame) scene.tick(kFrame);
+  game::PromptManager::AddPrompt("+2");
+  EXPECT_EQ(Scale(), 0.0f);
+  EXPECT_EQ(text->text(), "+2");
+  scene.tick(kFrame);
+  EXPECT_NEAR(Scale(), 0.3f, 1e-4f);
+}
+
+TEST_F(Tips, ATipStandsLowerWhilePopYIsSet) {
+  auto* rect = tip->getComponent<engine::ui::RectTransform>();
+  PlayerInfoManager::GetInstance().popY = -50;
+  game::PromptManager::AddPrompt("+1");
+  EXPECT_EQ(rect->anchoredPosition(), glm::vec2(-3.5f, 295.0f));
+  PlayerInfoManager::GetInstance().popY = 0;
+  game::PromptManager::AddPrompt("+1");
+  EXPECT_EQ(rect->anchoredPosition(), glm::vec2(-3.5f, 365.0f));
+}
+
+// ================================ the script's shoot verb ================================
+
+TEST_F(Shooting, TheScriptsShootVerbKeepsTheHudsFireRateAndCanShootGate) {
+  game::ScriptPlayer player(scene);
+  game::RegisterShootingScriptVerbs(player);
+  std::string error;
+  // 0.5 comes too soon after 0.1; at 2.0 the stage does not allow shooting; at 2.5 the fire
+  // interval that the stage's reset began at 2.2 has not passed; 3.2 has a bad tag.
+  ASSERT_TRUE(
+      player.Load("0.1 shoot 0\n0.5 shoot 1\n1.0 shoot 1\n2.0 shoot 0\n"
+                  "2.2 notice NOTICE_RESET_NEXT_FIRE_TIME\n2.5 shoot 0\n3.1 shoot 0\n"
+                  "3.2 shoot 2\n",
+                  error))
+      << error;
+  scene.addSystem(engine::Phase::Input, [&](float) {
+    const double now = scene.clock().time;
+    SystemConfig::canShoot = now < 1.9 || now > 2.1;
+    player.Update();
+  });
+  Run(3.5f);
+  std::vector<int> shots;
+  for (const auto& [id, tag] : posted)
+    if (id == NoticeConfig::NOTICE_SHOOT) shots.push_back(tag);
+  EXPECT_EQ(shots, (std::vector<int>{0, 1, 0}));
+  EXPECT_TRUE(Logged("script line 8: the shot tag '2' is not 0 or 1"));
+}
+
+// ================================ the shipped templates ================================
+
+TEST_F(Shooting, EveryObstacleHasAShatteredCopyThatCoversIt) {
+  std::string text;
+  ASSERT_TRUE(resources.readFile("Config/obstacle.json", text));
+  const auto config = nlohmann::json::parse(text);
+  float x = 0.0f;
+  for (const auto& entry : config["data"]) {
+    const std::string name = entry["path"];
+    x -= 10.0f;
+    engine::Object& original = Put("Prefabs/Obstacle/" + name, glm::vec3(x, 0, 0));
+    engine::Object& copy = Put("Prefabs/Obstacle/Fractured/" + name, glm::vec3(x, 0, 20));
+    const auto* kit = copy.getComponent<engine::Fracturable>();
+    ASSERT_NE(kit, nullptr) << name;
+    ASSERT_GT(kit->chunkCount(), 1u) << name;
+    for (std::size_t i = 0; i < kit->chunkCount(); ++i)
+      EXPECT_EQ(kit->chunk(i)->object().tag(), "ObstacleFragment") << name;
+    // Wherever a shot meets the obstacle, a blast from there finds a piece of its copy.
+    int struck = 0;
+    std::vector<std::string> missed;
+    for (float y = -1.2f; y <= 1.2f; y += 0.1f)
+      for (float z = -0.9f; z <= 0.9f; z += 0.1f) {
+        const auto hit = world.raycast(glm::vec3(x + 5, y, z), {-1, 0, 0}, 5.0f);
+        if (!hit || hit->object.get() != &original) continue;
+        ++struck;
+        const auto chunk =
+            engine::firstChunkAlongRay(scene, hit->point + glm::vec3(0, 0, 20), {-1, 0, 0}, 2.0f);
+        if (!chunk || chunk->chunk->owner() != kit)
+          missed.push_back(fmt::format("({:.1f}, {:.1f})", y, z));
+      }
+    EXPECT_GT(struck, 0) << name;
+    EXPECT_TRUE(missed.empty()) << name << " at (y, z) "
+                                << fmt::format("{}", fmt::join(missed, " "));
+  }
+}
+
+TEST_F(Shooting, EveryTargetAndCoinShattersIntoPiecesTaggedForTheWalk) {
+  const std::pair<std::string, const char*> expected[] = {
+      {"Prefabs/Target/target_1", "Target"},         {"Prefabs/Target/target_2", "Target"},
+      {"Prefabs/Target/target_3", "Target"},         {"Prefabs/Target/target_4", "Target"},
+      {"Prefabs/Target/target_5", "Target"},         {"Prefabs/Target/target_6", "Target"},
+      {"Prefabs/Target/target_7", "Target"},         {"Prefabs/Target/target_8", "Target"},
+      {SystemConfig::URL_TARGET_GOLD, "TargetGold"}, {SystemConfig::URL_GOLD, "GoldFragment"}};
+  float x = 0.0f;
+  for (const auto& [path, tag] : expected) {
+    x -= 10.0f;
+    engine::Object& made = Put(path, glm::vec3(x, 0, 0));
+    const auto* kit = made.getComponent<engine::Fracturable>();
+    ASSERT_NE(kit, nullptr) << path;
+    for (std::size_t i = 0; i < kit->chunkCount(); ++i)
+      EXPECT_EQ(kit->chunk(i)->object().tag(), tag) << path;
+    if (path.starts_with("Prefabs/Target")) {
+      // The shot line runs through a target's middle.
+      const auto hit = engine::firstChunkAlongRay(scene, glm::vec3(x + 5, 0, 0), {-1, 0, 0}, 6.0f);
+      EXPECT_TRUE(hit && hit->chunk->owner() == kit) << path;
+    }
+  }
+  EXPECT_TRUE(resources.load<engine::Template>("Prefabs/Bullet/Bullet10")
+                  ->root()
+                  .getComponent<BulletMove>());
+  EXPECT_TRUE(resources.load<engine::Template>("Prefabs/Bullet/Bomb")
+                  ->root()
+                  .getComponent<engine::RigidBody>());
+}
+
+}  // namespace
