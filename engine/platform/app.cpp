@@ -1,0 +1,205 @@
+#include "engine/platform/app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/input/ui_feed.h"
+#include "engine/log/log.h"
+#include "engine/platform/sdl_events.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+
+namespace engine {
+
+// What the system's event filter shares with the loop. On Android the filter runs on the Java
+// thread, which is the only one sure to run before the app is frozen.
+struct App::Lifecycle {
+  std::atomic<bool> background{false};
+  std::function<void()>* onBackground = nullptr;
+
+  static int SDLCALL filter(void* self, SDL_Event* event) {
+    auto* l = static_cast<Lifecycle*>(self);
+    switch (event->type) {
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_TERMINATING:
+        l->background = true;
+        if (*l->onBackground) (*l->onBackground)();
+        return event->type == SDL_APP_TERMINATING ? 1 : 0;
+      case SDL_APP_DIDENTERFOREGROUND:
+        l->background = false;
+        return 0;
+      case SDL_APP_LOWMEMORY:
+        log::warn("app: the system is low on memory");
+        return 0;
+      case SDL_APP_DIDENTERBACKGROUND:
+      case SDL_APP_WILLENTERFOREGROUND:
+        return 0;
+      default:
+        return 1;
+    }
+  }
+};
+
+App::App(const AppDesc& desc) : _desc(desc), _lifecycle(std::make_unique<Lifecycle>()) {
+  _lifecycle->onBackground = &_onBackground;
+  if (desc.headless) {
+    log::info("app: headless: no window, nothing drawn, silent sound");
+    _window = createNullWindow(desc.window);
+    _audio = makeSilentAudioDevice();
+  } else {
+    _window = createWindow(desc.window);
+    if (_window->isSystemWindow()) SDL_SetEventFilter(&Lifecycle::filter, _lifecycle.get());
+    _audio = openAudioDevice(desc.audio);
+  }
+  if (_window->api() != GraphicsApi::None)
+    _renderer = createGlRenderer(desc.renderer);
+  else
+    _renderer = std::make_unique<NullRenderer>();
+  setAudioDevice(_audio.get());
+  setCurrentInput(&_input);
+  _lastFrame = SDL_GetPerformanceCounter();
+}
+
+App::~App() {
+  if (_window->isSystemWindow()) SDL_SetEventFilter(nullptr, nullptr);
+  setCurrentInput(nullptr);
+  setAudioDevice(nullptr);
+  // The renderer's GL objects go while the window's context still stands.
+  _renderer.reset();
+  _audio.reset();
+  _window.reset();
+}
+
+void App::attach(Scene& scene) {
+  _scene = &scene;
+  _canvasSize = glm::ivec2(0);
+  const std::uint64_t id = ++*_attachment;
+  std::weak_ptr<std::uint64_t> current = _attachment;
+  Input* input = &_input;
+  scene.addSystem(Phase::Input, [current, id, input, &scene](float) {
+    const auto live = current.lock();
+    if (!live || *live != id) return;
+    if (ui::EventSystem* events = ui::EventSystem::find(scene)) feedPointers(*input, *events);
+  });
+}
+
+void App::detach() {
+  _scene = nullptr;
+  ++*_attachment;
+}
+
+bool App::paused() const {
+  return _paused || _lifecycle->background;
+}
+
+void App::setPaused(bool paused) {
+  if (paused == _paused) return;
+  _paused = paused;
+  _audio->setPaused(paused);
+  if (paused) _input.releaseAll();
+  if (_onPause) _onPause(paused);
+  log::info("app: {}", paused ? "paused" : "resumed");
+}
+
+void App::pumpEvents() {
+  if (!_window->isSystemWindow()) return;
+  const glm::ivec2 points = _window->size();
+  const glm::ivec2 pixels = _window->drawableSize();
+  const platform::PointerSpace space{glm::vec2(points), glm::vec2(pixels)};
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (platform::feedInput(event, space, _input)) continue;
+    switch (event.type) {
+      case SDL_QUIT:
+      case SDL_APP_TERMINATING:
+        _quit = true;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED:
+            setPaused(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_RESTORED:
+            setPaused(false);
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void App::pace(std::uint64_t frameStart) {
+  if (_window->vsync() || _desc.maxFrameRate <= 0 || !_window->isSystemWindow()) return;
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+  const double left = 1.0 / _desc.maxFrameRate - spent;
+  if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+}
+
+bool App::frame() {
+  // The first frame gets a frame's worth of time, not the time it took to build the scene.
+  if (!_ranFrame) return frame(1.0f / 60.0f);
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  const double seconds =
+      static_cast<double>(now - _lastFrame) / static_cast<double>(SDL_GetPerformanceFrequency());
+  return frame(static_cast<float>(seconds));
+}
+
+bool App::frame(float delta) {
+  const std::uint64_t start = SDL_GetPerformanceCounter();
+  const bool wasPaused = paused();
+  pumpEvents();
+  if (paused()) {
+    _audio->setPaused(true);
+    // Nothing to draw: sleep a little instead of spinning until the system brings the app back.
+    if (_window->isSystemWindow()) SDL_Delay(30);
+    _lastFrame = SDL_GetPerformanceCounter();
+    _input.beginFrame();
+    return !_quit;
+  }
+  if (wasPaused) {
+    _audio->setPaused(false);
+    // The time away is not game time.
+    delta = std::min(delta, 1.0f / 60.0f);
+  }
+
+  const glm::ivec2 pixels = _window->drawableSize();
+  if (_scene) {
+    if (pixels != _canvasSize) {
+      ui::setScreenSize(*_scene, static_cast<float>(pixels.x), static_cast<float>(pixels.y));
+      _canvasSize = pixels;
+    }
+    _scene->tick(delta);
+    _audio->advance(delta);
+    _renderer->render(*_scene, pixels.x, pixels.y);
+  }
+  if (!_screenshotPath.empty()) {
+    _screenshotSaved = saveScreenshot(*_renderer, pixels.x, pixels.y, _screenshotPath);
+    if (_screenshotSaved) log::info("app: saved the frame as '{}'", _screenshotPath);
+    _screenshotPath.clear();
+  }
+  _window->present();
+  // What arrives from here on (events, or a test's taps) belongs to the next frame.
+  _input.beginFrame();
+  pace(start);
+  _lastFrame = start;
+  _ranFrame = true;
+  return !_quit;
+}
+
+int App::run() {
+  while (frame()) {
+  }
+  return 0;
+}
+
+}  // namespace engine

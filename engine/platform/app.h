@@ -1,0 +1,120 @@
+#pragma once
+/// The frame loop of a windowed (or headless) run: the window, the renderer, the sound and the
+/// input, and one scene they serve.
+///
+///   engine::App app;                 // window, GL renderer and sound, or their null stand-ins
+///   engine::Scene scene;
+///   app.attach(scene);               // the UI gets the fingers, canvases the window size
+///   app.setOnBackground([&] { save(); });
+///   app.run();                       // until the window is closed or requestQuit()
+///
+/// Each frame: the system's events are read into the input, then (unless paused) the scene ticks
+/// with the real time since the last frame, is drawn and presented, and the input moves on to the
+/// next frame (so taps a test injects between frames land in the next one).
+/// The app pauses while its window has no focus or it is in the background (on a phone), and
+/// resumes without counting the time it was away.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/input/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
+#include "engine/render_gl/gl_renderer.h"
+
+namespace engine {
+
+class Scene;
+
+/// How the app starts.
+struct AppDesc {
+  /// The window to open (headless: only its size is used).
+  WindowDesc window;
+  /// No window, no drawing and no sound, for tests and headless runs.
+  bool headless = false;
+  /// What to ask of the sound hardware.
+  AudioDesc audio;
+  /// How the GL renderer draws.
+  GlRendererDesc renderer;
+  /// Frames per second the loop keeps to when presenting does not wait for the display.
+  int maxFrameRate = 60;
+};
+
+class App {
+ public:
+  explicit App(const AppDesc& desc = {});
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  /// The window, or the null one.
+  Window& window() { return *_window; }
+  /// The GL renderer, or the null one.
+  Renderer& renderer() { return *_renderer; }
+  /// The input the events go to; also currentInput() while the app lives.
+  Input& input() { return _input; }
+  /// The sound device; also audioDevice() while the app lives.
+  AudioDevice& audio() { return *_audio; }
+
+  /// The scene the frames tick and draw from now on (not owned). Adds the system that hands the
+  /// fingers to its UI event system; that system does nothing once the app is gone or detached.
+  void attach(Scene& scene);
+  /// Leaves the scene alone from now on: no more ticks, drawing or fingers for it.
+  void detach();
+
+  /// One frame with the real time since the previous one (the first gets 1/60 s). Returns false
+  /// once quitting.
+  bool frame();
+  /// One frame of `delta` seconds, whatever the clock says (headless runs, tests).
+  bool frame(float delta);
+  /// Runs frames until quitting; returns the process exit code (0).
+  int run();
+
+  /// Asks the loop to stop after this frame.
+  void requestQuit() { _quit = true; }
+  bool quitRequested() const { return _quit; }
+  /// Whether the app is paused (no focus, or in the background).
+  bool paused() const;
+
+  /// Called when the app is about to go to the background, and when the system ends it: save
+  /// now, since the process may be stopped without another word. On a phone this runs on the
+  /// system's thread, not the loop's.
+  void setOnBackground(std::function<void()> call) { _onBackground = std::move(call); }
+  /// Called on the loop's thread when the app pauses (true) or resumes (false).
+  void setOnPause(std::function<void(bool paused)> call) { _onPause = std::move(call); }
+
+  /// Saves the next frame drawn as a PNG at `path` (before it is presented).
+  void requestScreenshot(std::string path) { _screenshotPath = std::move(path); }
+  /// Whether the last screenshot asked for was written.
+  bool screenshotSaved() const { return _screenshotSaved; }
+
+ private:
+  struct Lifecycle;
+  void pumpEvents();
+  void setPaused(bool paused);
+  void pace(std::uint64_t frameStart);
+
+  AppDesc _desc;
+  std::unique_ptr<Window> _window;
+  std::unique_ptr<Renderer> _renderer;
+  std::unique_ptr<AudioDevice> _audio;
+  Input _input;
+  std::unique_ptr<Lifecycle> _lifecycle;
+  Scene* _scene = nullptr;
+  // Systems added to a scene stay with it; each knows the attachment it belongs to and does
+  // nothing once the app has gone or attached again.
+  std::shared_ptr<std::uint64_t> _attachment = std::make_shared<std::uint64_t>(0);
+  glm::ivec2 _canvasSize{0};
+  std::uint64_t _lastFrame = 0;
+  bool _ranFrame = false;
+  bool _quit = false;
+  bool _paused = false;
+  std::function<void()> _onBackground;
+  std::function<void(bool)> _onPause;
+  std::string _screenshotPath;
+  bool _screenshotSaved = false;
+};
+
+}  // namespace engine

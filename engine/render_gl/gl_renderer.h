@@ -1,0 +1,53 @@
+#pragma once
+/// The OpenGL renderer (3.3 core on desktop, ES 3.0 on phones) behind engine::Renderer.
+///
+/// Each frame it draws, as the scene's main camera sees it: the Backdrop's sky and floor (with
+/// soft round shadows under the meshes above it), the lit meshes (one directional light plus the
+/// scene's ambient; "_Color" times any per-vertex colours; shader "Unlit" skips the lighting,
+/// anything else is lit), the particles, then the camera's image effects ("Lumo/Camera_Filter":
+/// the picture mixed with the effect's "_Color" by its alpha), then the scene's UI on top.
+///
+/// Meshes are uploaded on first sight and kept until their Mesh is gone; text is set with
+/// SDL2_ttf into textures kept while they are drawn.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+/// How the GL renderer draws.
+struct GlRendererDesc {
+  /// Samples per pixel of the scene (edges of meshes); 1 for none. Lowered to what the driver
+  /// allows.
+  int msaaSamples = 4;
+};
+
+/// A GL renderer for the context current on this thread. Without a usable context (or when its
+/// shaders cannot be built) the reason is logged and a NullRenderer comes back instead.
+std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc = {});
+
+/// What a GL renderer keeps on the graphics card.
+struct GlRendererStats {
+  /// Meshes uploaded since the renderer started.
+  std::size_t meshUploads = 0;
+  /// Meshes uploaded and still kept.
+  std::size_t meshesKept = 0;
+  /// Text textures kept.
+  std::size_t textsKept = 0;
+};
+/// The numbers of `renderer`; all zero when it is not a GL renderer.
+GlRendererStats glRendererStats(const Renderer& renderer);
+
+/// Writes `rgba` (4 bytes a pixel, rows bottom to top as Renderer::readPixels gives them) to a
+/// PNG file at `path`; false with an error logged when it cannot.
+bool savePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
+
+/// Reads the whole last frame of `renderer` (`width` × `height` pixels) and saves it as a PNG.
+bool saveScreenshot(Renderer& renderer, int width, int height, const std::string& path);
+
+}  // namespace engine

@@ -1,0 +1,245 @@
+// The platform layer on SDL's dummy video driver (a window without a display or GL context), and
+// headless.
+
+#include "engine/platform/app.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/log/log.h"
+#include "engine/platform/sdl_events.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+
+namespace engine {
+namespace {
+
+struct LogCapture {
+  std::vector<std::string> errors;
+  LogCapture() {
+    log::setSink([this](log::Severity s, std::string_view line) {
+      if (s == log::Severity::Error) errors.emplace_back(line);
+    });
+  }
+  ~LogCapture() { log::setSink({}); }
+};
+
+TEST(NullWindow, HasTheAskedSizeAndNoContext) {
+  WindowDesc desc;
+  desc.width = 300;
+  desc.height = 500;
+  auto window = createNullWindow(desc);
+  EXPECT_EQ(window->size(), glm::ivec2(300, 500));
+  EXPECT_EQ(window->drawableSize(), glm::ivec2(300, 500));
+  EXPECT_EQ(window->api(), GraphicsApi::None);
+  EXPECT_FALSE(window->isSystemWindow());
+
+  LogCapture capture;
+  desc.width = 0;
+  auto bad = createNullWindow(desc);
+  EXPECT_EQ(bad->size(), glm::ivec2(540, 960));
+  EXPECT_EQ(capture.errors.size(), 1u);
+}
+
+SDL_Event mouseButton(Uint32 type, int x, int y, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  e.button.which = which;
+  return e;
+}
+
+TEST(SdlEvents, PointersLandInDrawablePixelsFromTheBottomLeft) {
+  // A high-density screen: 2 pixels a point.
+  const platform::PointerSpace space{{270.0f, 480.0f}, {540.0f, 960.0f}};
+  struct Case {
+    const char* what;
+    SDL_Event event;
+    glm::vec2 expected;
+  };
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 42;
+  finger.tfinger.x = 0.25f;
+  finger.tfinger.y = 0.25f;
+  const Case cases[] = {
+      {"mouse at the top left", mouseButton(SDL_MOUSEBUTTONDOWN, 0, 0), {0.0f, 960.0f}},
+      {"mouse in the middle", mouseButton(SDL_MOUSEBUTTONDOWN, 135, 240), {270.0f, 480.0f}},
+      {"finger a quarter in", finger, {135.0f, 720.0f}},
+  };
+  for (const Case& c : cases) {
+    Input input;
+    EXPECT_TRUE(platform::feedInput(c.event, space, input));
+    ASSERT_EQ(input.touchCount(), 1u) << c.what;
+    EXPECT_EQ(input.touches()[0].position, c.expected) << c.what;
+  }
+}
+
+TEST(SdlEvents, MouseEventsMadeFromTouchesAndKeyRepeatsAreLeftOut) {
+  const platform::PointerSpace space{{100.0f, 100.0f}, {100.0f, 100.0f}};
+  Input input;
+  platform::feedInput(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID), space, input);
+  EXPECT_EQ(input.touchCount(), 0u);
+
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_SPACE;
+  platform::feedInput(key, space, input);
+  EXPECT_TRUE(input.keyDown(Key::Space));
+  input.beginFrame();
+  key.key.repeat = 1;
+  platform::feedInput(key, space, input);
+  EXPECT_FALSE(input.keyDown(Key::Space));
+
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 20;
+  motion.motion.y = 10;
+  motion.motion.xrel = 10;
+  motion.motion.yrel = -5;
+  platform::feedInput(motion, space, input);
+  EXPECT_FLOAT_EQ(input.axis("Mouse X"), 1.0f);
+  EXPECT_FLOAT_EQ(input.axis("Mouse Y"), 0.5f) << "moving up the screen is positive";
+
+  SDL_Event other{};
+  other.type = SDL_WINDOWEVENT;
+  EXPECT_FALSE(platform::feedInput(other, space, input));
+}
+
+TEST(SdlEvents, KeysMapToTheEnginesNames) {
+  const std::pair<SDL_Keycode, Key> table[] = {
+      {SDLK_a, Key::A},
+      {SDLK_z, Key::Z},
+      {SDLK_0, Key::Num0},
+      {SDLK_9, Key::Num9},
+      {SDLK_ESCAPE, Key::Escape},
+      {SDLK_AC_BACK, Key::Back},
+      {SDLK_KP_ENTER, Key::Return},
+      {SDLK_F13, Key::Unknown},
+  };
+  for (auto [sdl, key] : table) EXPECT_EQ(platform::keyFromSdl(sdl), key) << sdl;
+}
+
+// A button filling the screen; counts its clicks.
+struct ButtonScene {
+  Scene scene;
+  int clicks = 0;
+  ButtonScene() {
+    Object& canvas = scene.createObject("Canvas");
+    canvas.addComponent<ui::Canvas>();
+    canvas.addComponent<ui::EventSystem>();
+    Object& button = scene.createObject("Button", &canvas);
+    button.addComponent<ui::RectTransform>().stretchToParent();
+    button.addComponent<ui::Image>();
+    button.addComponent<ui::Button>().onClick().addListener([this] { ++clicks; });
+  }
+};
+
+TEST(HeadlessApp, TicksTheSceneAndHandsTapsToItsUi) {
+  AppDesc desc;
+  desc.headless = true;
+  App app(desc);
+  EXPECT_EQ(app.audio().name(), "silent");
+  EXPECT_EQ(glRendererStats(app.renderer()).meshUploads, 0u);
+  ButtonScene stage;
+  app.attach(stage.scene);
+
+  EXPECT_TRUE(app.frame(0.25f));
+  EXPECT_DOUBLE_EQ(stage.scene.clock().time, 0.25);
+  app.input().tap({270.0f, 480.0f});
+  app.frame(0.1f);
+  app.frame(0.1f);
+  EXPECT_EQ(stage.clicks, 1);
+
+  app.detach();
+  app.input().tap({270.0f, 480.0f});
+  stage.scene.tick(0.1f);
+  stage.scene.tick(0.1f);
+  EXPECT_EQ(stage.clicks, 1) << "a detached app feeds the scene nothing";
+}
+
+class DummyVideoApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    app = std::make_unique<App>();
+    if (!app->window().isSystemWindow()) GTEST_SKIP() << "SDL has no dummy video driver";
+    app->attach(stage.scene);
+  }
+  void TearDown() override {
+    app.reset();
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  void push(Uint32 type, Uint8 windowEvent = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.window.event = windowEvent;
+    // The app's lifecycle events are taken by its event filter and never queued.
+    SDL_PushEvent(&e);
+  }
+  ButtonScene stage;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(DummyVideoApp, LosingFocusPausesTheGameAndRegainingItResumesIt) {
+  std::vector<bool> changes;
+  app->setOnPause([&](bool paused) { changes.push_back(paused); });
+  app->frame(0.1f);
+  const auto frames = stage.scene.clock().frameCount;
+
+  push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
+  app->frame(0.1f);
+  EXPECT_TRUE(app->paused());
+  app->frame(5.0f);
+  EXPECT_EQ(stage.scene.clock().frameCount, frames) << "no game time passes while paused";
+
+  push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
+  const double before = stage.scene.clock().time;
+  app->frame(5.0f);
+  EXPECT_FALSE(app->paused());
+  EXPECT_LT(stage.scene.clock().time - before, 0.1) << "the time away is not counted";
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(DummyVideoApp, GoingToTheBackgroundSavesAndPausesUntilTheAppComesBack) {
+  int saves = 0;
+  app->setOnBackground([&] { ++saves; });
+  push(SDL_APP_WILLENTERBACKGROUND);
+  EXPECT_EQ(saves, 1) << "the save runs as the system announces it, not a frame later";
+  app->frame(0.1f);
+  EXPECT_TRUE(app->paused());
+  push(SDL_APP_DIDENTERFOREGROUND);
+  app->frame(0.1f);
+  EXPECT_FALSE(app->paused());
+}
+
+TEST_F(DummyVideoApp, MouseClicksReachTheUiAndClosingTheWindowQuits) {
+  const glm::ivec2 mid = app->window().size() / 2;
+  SDL_Event down = mouseButton(SDL_MOUSEBUTTONDOWN, mid.x, mid.y);
+  SDL_Event up = mouseButton(SDL_MOUSEBUTTONUP, mid.x, mid.y);
+  SDL_PushEvent(&down);
+  SDL_PushEvent(&up);
+  app->frame(0.1f);
+  app->frame(0.1f);
+  EXPECT_EQ(stage.clicks, 1);
+
+  EXPECT_TRUE(app->frame(0.1f));
+  push(SDL_QUIT);
+  EXPECT_FALSE(app->frame(0.1f));
+  EXPECT_TRUE(app->quitRequested());
+}
+
+}  // namespace
+}  // namespace engine
