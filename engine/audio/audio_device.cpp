@@ -38,15 +38,15 @@ bool oggVorbisLength(const std::string& bytes, float& seconds) {
 }
 
 bool wavLength(const std::string& bytes, float& seconds) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wanted;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) return false;
+  if (!SDL_LoadWAV_RW(rw, 1, &wanted, &buffer, &length)) return false;
   SDL_FreeWAV(buffer);
-  const double frame = spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8);
-  if (spec.freq <= 0 || frame <= 0.0) return false;
-  seconds = static_cast<float>(length / frame / spec.freq);
+  const double frame = wanted.channels * (SDL_AUDIO_BITSIZE(wanted.format) / 8);
+  if (wanted.freq <= 0 || frame <= 0.0) return false;
+  seconds = static_cast<float>(length / frame / wanted.freq);
   return true;
 }
 
