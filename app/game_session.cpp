@@ -139,6 +139,7 @@ bool GameSession::Start(const Options& options, std::string& error) {
       return false;
     }
     _trace.WatchNotices(*_scene);
+    _stageWatcher.Attach(*_scene, _trace);
     game::UIManager::SetObserver([this](int id, game::UILayer layer) {
       _trace.Write({{"screen", id}, {"layer", static_cast<int>(layer)}});
     });

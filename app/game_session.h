@@ -12,6 +12,7 @@
 #include "engine/storage/store.h"
 #include "game/debug/HeadlessTrace.h"
 #include "game/debug/ScriptPlayer.h"
+#include "game/debug/StageWatcher.h"
 
 namespace app {
 
@@ -38,6 +39,7 @@ class GameSession {
   std::unique_ptr<engine::Scene> _scene;
   std::unique_ptr<engine::KeyValueStore> _store;
   game::HeadlessTrace _trace;
+  game::StageWatcher _stageWatcher;
   std::unique_ptr<game::ScriptPlayer> _script;
 };
 

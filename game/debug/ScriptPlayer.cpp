@@ -8,6 +8,7 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/debug/HeadlessTrace.h"
+#include "game/player/PlayerInfoManager.h"
 
 namespace game {
 namespace {
@@ -26,6 +27,11 @@ ScriptPlayer::ScriptPlayer(engine::Scene& scene) : _scene(scene) {
     if (args.size() == 2 && !toInt(args[1], tag))
       return "the tag '" + args[1] + "' is not a number";
     NoticeDispatcher::GetInstance().Notify(id, tag);
+    return "";
+  });
+  AddVerb("remote", [](const std::vector<std::string>& args) -> std::string {
+    if (args.size() > 1) return "remote takes the switch text (nothing for an empty one)";
+    PlayerInfoManager::GetInstance().getText = args.empty() ? "" : args[0];
     return "";
   });
   AddVerb("message", [this](const std::vector<std::string>& args) -> std::string {

@@ -4,6 +4,7 @@
 ///   # comment
 ///   0.5 notice NOTICE_CHANGE_GUN 0
 ///   1.0 message GameManager ChunkDetach
+///   1.5 remote 0              # the remote switch's text, as if fetched
 ///
 /// Each line is `<game seconds> <verb> <args…>`; lines run once game time reaches them, in file
 /// order. Verbs are registered by the parts of the game that offer them.
@@ -24,7 +25,7 @@ class ScriptPlayer {
   /// A verb's action: gets the words after the verb; returns "" or what went wrong.
   using Verb = std::function<std::string(const std::vector<std::string>& args)>;
 
-  /// The verbs every run has: notice, message.
+  /// The verbs every run has: notice, message, remote.
   explicit ScriptPlayer(engine::Scene& scene);
 
   /// Adds (or replaces) a verb.

@@ -96,6 +96,8 @@ class StrategyManager : public engine::Tracked {
   int goldLevel() const { return _goldLevel; }
   int goldStep() const { return _goldStep; }
   bool isMovingGun() const { return _isMovingGun; }
+  /// Where the current (or last) gun travel aims.
+  glm::vec3 nextGunPosition() const { return _nextGunPosition; }
 
   // --- notice handlers (tag, data) ---
   /// NOTICE_LOAD_CONFIG_ASYNC_COMPLETE: builds the saved level and step and the player's gun.
