@@ -1,0 +1,115 @@
+"""Screenshots of the game in a real window (under Xvfb), checked to show a finished screen.
+
+    python3 screenshots.py VELTRAP OUT_DIR
+
+Takes: the first step of level 1 with the HUD, a target in the middle of shattering, a super
+shot's shake, and the settings panel open. Each must be written, be 540 x 960, and differ from
+the plain first frame where it should (so a screen that renders nothing, or the same thing
+everywhere, fails).
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+# Half a second apart: the charge counts hits at least ten frames apart, and a software renderer
+# may draw only twenty frames a second.
+HIT_CHARGES = "".join(f"{0.5 + i * 0.5:.2f} notice NOTICE_PLAY_HIT_SOUND\n" for i in range(6))
+SHOTS = {
+    "first_step": ("", 2.5),
+    "shattering": ("1.0 shoot 0\n", 1.45),
+    "super_shake": (HIT_CHARGES + "3.6 shoot 1\n", 3.95),
+    "settings_open": ("1.0 tap Canvas/MapRoot/MainUI/Offset/btn_setting\n", 1.5),
+}
+
+
+def read_png(path):
+    """Width, height and RGB rows of an 8-bit RGB or RGBA PNG (what the game writes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG"
+    pos, idat, width, height, channels = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), f"{path}: unexpected PNG format"
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b = prev[x]
+            c = prev[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, channels, rows
+
+
+def difference(a, b):
+    """Share of sampled pixels that differ clearly between two screenshots."""
+    _, h, ca, ra = a
+    _, _, cb, rb = b
+    changed = total = 0
+    for y in range(0, h, 8):
+        for x in range(0, len(ra[y]) // ca, 8):
+            pa = ra[y][x * ca:x * ca + 3]
+            pb = rb[y][x * cb:x * cb + 3]
+            total += 1
+            changed += sum(abs(p - q) for p, q in zip(pa, pb)) > 30
+    return changed / total
+
+
+def main(veltrap, out):
+    os.makedirs(out, exist_ok=True)
+    shots = {}
+    for name, (script, at) in SHOTS.items():
+        with tempfile.TemporaryDirectory() as data:
+            script_file = os.path.join(data, "script.txt")
+            with open(script_file, "w") as f:
+                f.write(script)
+            png = os.path.join(out, name + ".png")
+            done = subprocess.run([veltrap, "--data-dir", os.path.join(data, "d"), "--script",
+                                   script_file, "--screenshot", png, "--at", str(at)],
+                                  capture_output=True, text=True, timeout=120)
+            if done.returncode != 0:
+                print(done.stderr)
+                if "no window" in done.stderr or "cannot open a window" in done.stderr:
+                    print("screenshots: no display here; skipped")
+                    return 77
+                return 1
+            shots[name] = read_png(png)
+            w, h = shots[name][0], shots[name][1]
+            assert (w, h) == (540, 960), f"{name} is {w} x {h}"
+    first = shots["first_step"]
+    colours = {first[3][y][x:x + 3] for y in range(0, 960, 24) for x in range(0, 540 * 3, 72)}
+    assert len(colours) > 40, "the first step shows too few colours to be a finished screen"
+    for name in ("shattering", "super_shake", "settings_open"):
+        share = difference(first, shots[name])
+        assert share > 0.002, f"{name} looks the same as the first step ({share:.4f})"
+        print(f"{name}: {share:.3f} of the screen differs from the first step")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
