@@ -52,7 +52,7 @@ using engine::Object;
 
 // The game's behaviours a scene may carry. The checks read content only, so each is a stand-in
 // that just keeps its kind's name (the game itself is checked by its own tests).
-const char* const kGameKinds[] = {"GameManager", "Prompt", "ShakeCamera", "CameraFilter",
+const char* const kGameKinds[] = {"GameManager",  "Prompt",  "ShakeCamera",  "CameraFilter",
                                   "FollowTarget", "CamMove", "DestroyByTime"};
 
 class GameKind : public engine::Cloneable<GameKind, engine::Behaviour> {
@@ -268,9 +268,9 @@ void checkObstacleTree(const ObstacleRule& rule, const Object& root) {
   expect(filter && filter->mesh(), "the root has no mesh");
   expect(renderer != nullptr, "the root has no MeshRenderer for the game to paint");
   if (filter && filter->mesh())
-    expect(near(filter->mesh()->size(), rule.rootMesh, 0.011f),
-           "the root's mesh measures " + str(filter->mesh()->size()) + ", not " +
-               str(rule.rootMesh));
+    expect(
+        near(filter->mesh()->size(), rule.rootMesh, 0.011f),
+        "the root's mesh measures " + str(filter->mesh()->size()) + ", not " + str(rule.rootMesh));
   if (renderer)
     expect(nearColor(renderer->sharedMaterial()->color(), kObstacleColor),
            "the root's colour is not the obstacle colour");
@@ -285,9 +285,9 @@ void checkObstacleTree(const ObstacleRule& rule, const Object& root) {
     solid.add(glm::mat4(1.0f), lo, hi);
   }
   if (!solid.empty())
-    expect(near(solid.size(), rule.size, 0.03f) && near(solid.min + solid.max, glm::vec3(0), 0.06f),
-           "the colliders span " + str(solid.size()) + ", not " + str(rule.size) +
-               " about the root");
+    expect(
+        near(solid.size(), rule.size, 0.03f) && near(solid.min + solid.max, glm::vec3(0), 0.06f),
+        "the colliders span " + str(solid.size()) + ", not " + str(rule.size) + " about the root");
 
   const Box seen = visibleBounds(root);
   expect(!seen.empty(), "nothing of it is drawn");
@@ -300,9 +300,9 @@ void checkObstacleTree(const ObstacleRule& rule, const Object& root) {
 
   walk(root, [&](const Object& o) {
     if (&o == &root) return;
-    expect(collidersOf(o).empty(),
-           "the child '" + o.name() + "' has a collider (a super shot would look for a fractured "
-           "copy named after it)");
+    expect(collidersOf(o).empty(), "the child '" + o.name() +
+                                       "' has a collider (a super shot would look for a fractured "
+                                       "copy named after it)");
     if (const auto* r = o.getComponent<engine::MeshRenderer>()) {
       const glm::vec4 c = r->sharedMaterial()->color();
       expect(nearColor(c, kObstacleColor) || nearColor(c, kTrimColor),
@@ -328,8 +328,9 @@ void checkObstacleRays(const ObstacleRule& rule, const engine::Template& tpl) {
     int foreign = 0;
     for (int iy = -32; iy <= 32; ++iy)
       for (int iz = -32; iz <= 32; ++iz) {
-        const glm::vec3 from = kObstacleRoot + glm::vec3(5.0f, static_cast<float>(iy) * 0.05f + 0.0131f,
-                                                            static_cast<float>(iz) * 0.05f + 0.0173f);
+        const glm::vec3 from =
+            kObstacleRoot + glm::vec3(5.0f, static_cast<float>(iy) * 0.05f + 0.0131f,
+                                      static_cast<float>(iz) * 0.05f + 0.0173f);
         world.raycastAll(from, glm::vec3(-1, 0, 0), 10.0f, hits);
         if (!hits.empty()) ++blocked;
         if (hits.size() > 1) ++doubled;
@@ -337,9 +338,8 @@ void checkObstacleRays(const ObstacleRule& rule, const engine::Template& tpl) {
           if (h.object.get() != &copy) ++foreign;
       }
     const std::string how = tilt == 0.0f ? "" : " (tilted " + std::to_string(int(tilt)) + ")";
-    expect(doubled * 33 <= blocked,
-           std::to_string(doubled) + " of " + std::to_string(blocked) +
-               " rays meet two of its colliders" + how);
+    expect(doubled * 33 <= blocked, std::to_string(doubled) + " of " + std::to_string(blocked) +
+                                        " rays meet two of its colliders" + how);
     expect(foreign == 0, std::to_string(foreign) + " hits name another object than the root" + how);
     expect(blocked > 0, "no ray meets it" + how);
     if (tilt == 0.0f) {
@@ -359,7 +359,8 @@ void checkObstacles(Loader& loader, const std::string& assets) {
   expect(config.is_object() && config.contains("data"), "cannot be read");
   if (config.is_object() && config.contains("data"))
     for (const auto& row : config["data"])
-      if (row.contains("path") && row["path"].is_string()) configured.insert(row["path"].get<std::string>());
+      if (row.contains("path") && row["path"].is_string())
+        configured.insert(row["path"].get<std::string>());
 
   for (const auto& rule : kObstacles) {
     current = std::string("Prefabs/Obstacle/") + rule.name;
@@ -518,7 +519,8 @@ void checkScene(Loader& loader) {
     expect(camera != nullptr, "no Camera under the Gun");
     if (camera) {
       expect(near(eye->localPosition(), kCameraOffset, 1e-4f), "the Camera is not at (3, 2, 0)");
-      expect(near(camera->forward(), glm::vec3(-1, 0, 0), 1e-4f), "the Camera does not look along -x");
+      expect(near(camera->forward(), glm::vec3(-1, 0, 0), 1e-4f),
+             "the Camera does not look along -x");
       expect(camera->settings().isMain, "the Camera is not the main one");
       expect(std::abs(camera->settings().fieldOfView - 60.0f) <= 10.0f, "the field of view is off");
       expect(camera->settings().clearColor.a == 1.0f, "the clear colour is not opaque");
@@ -568,14 +570,15 @@ void checkScene(Loader& loader) {
     expect(canvas->childCount() >= 5, "the canvas has fewer than five layer roots");
     for (std::size_t i = 0; i < 5 && i < canvas->childCount(); ++i) {
       const Object& layer = *canvas->child(i);
-      expect(layer.name() == layers[i], "layer root " + std::to_string(i) + " is '" + layer.name() +
-                                            "', not " + layers[i]);
+      expect(layer.name() == layers[i],
+             "layer root " + std::to_string(i) + " is '" + layer.name() + "', not " + layers[i]);
       expect(fullStretch(layer), "'" + layer.name() + "' does not fill the canvas");
     }
     const Object* effects = canvas->findChild("UIEffectRoot");
     const Object* prompt = effects ? effects->findChild("Prompt") : nullptr;
     const auto* text = prompt ? prompt->getComponent<engine::ui::Text>() : nullptr;
-    expect(text && prompt->getComponent<engine::ui::RectTransform>(), "no Prompt text under UIEffectRoot");
+    expect(text && prompt->getComponent<engine::ui::RectTransform>(),
+           "no Prompt text under UIEffectRoot");
     expect(prompt && hasKind(*prompt, "Prompt"), "the Prompt has no Prompt behaviour");
     if (text)
       expect(text->text().empty() && text->bold() && text->fontSize() >= 80.0f &&
@@ -674,10 +677,14 @@ int main(int argc, char** argv) {
   bool fire = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--preview" && i + 1 < argc) previewFile = argv[++i];
-    else if (arg == "--view" && i + 1 < argc) viewName = argv[++i];
-    else if (arg == "--gun" && i + 1 < argc) gunType = std::atoi(argv[++i]);
-    else if (arg == "--fire") fire = true;
+    if (arg == "--preview" && i + 1 < argc)
+      previewFile = argv[++i];
+    else if (arg == "--view" && i + 1 < argc)
+      viewName = argv[++i];
+    else if (arg == "--gun" && i + 1 < argc)
+      gunType = std::atoi(argv[++i]);
+    else if (arg == "--fire")
+      fire = true;
     else {
       std::fprintf(stderr, "template_check: unknown option '%s'\n", argv[i]);
       return 2;
