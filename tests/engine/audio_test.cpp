@@ -11,24 +11,12 @@
 #include "engine/log/log.h"
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
+#include "tests/support/log_capture.h"
 
 namespace engine {
 namespace {
 
-struct LogCapture {
-  std::vector<std::string> errors;
-  LogCapture() {
-    log::setSink([this](log::Severity s, std::string_view line) {
-      if (s == log::Severity::Error) errors.emplace_back(line);
-    });
-  }
-  ~LogCapture() { log::setSink({}); }
-  bool saw(std::string_view part) const {
-    for (const auto& e : errors)
-      if (e.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
+using test_support::LogCapture;
 
 void put16(std::string& s, unsigned v) {
   s += static_cast<char>(v & 0xff);

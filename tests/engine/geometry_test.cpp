@@ -6,20 +6,13 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/primitives.h"
 #include "engine/log/log.h"
+#include "tests/support/log_capture.h"
 
 namespace engine {
 namespace {
 
 // Collects warnings and errors while alive.
-struct LogCapture {
-  std::vector<std::string> lines;
-  LogCapture() {
-    log::setSink([this](log::Severity severity, std::string_view line) {
-      if (severity != log::Severity::Info) lines.emplace_back(line);
-    });
-  }
-  ~LogCapture() { log::setSink({}); }
-};
+using test_support::LogCapture;
 
 struct PrimitiveCase {
   const char* name;

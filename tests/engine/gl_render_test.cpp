@@ -6,6 +6,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/allocation_counter.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -26,64 +28,18 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
-
-namespace {
-/// C++ allocations made while `countAllocations` is set (the steady-frame test below).
-bool countAllocations = false;
-long allocations = 0;
-}  // namespace
-
-// Every plain form is replaced together, so the driver's own C++ code (LLVM, in Mesa's software
-// renderer) always frees through the same allocator it got its memory from.
-void* operator new(std::size_t size) {
-  if (countAllocations) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (countAllocations) ++allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
+#include "tests/support/log_capture.h"
 
 namespace engine {
 namespace {
 
+using test_support::allocations;
+using test_support::countAllocations;
+
 constexpr int kWidth = 160;
 constexpr int kHeight = 240;
 
-struct LogCapture {
-  std::vector<std::string> errors;
-  LogCapture() {
-    log::setSink([this](log::Severity s, std::string_view line) {
-      if (s == log::Severity::Error) errors.emplace_back(line);
-    });
-  }
-  ~LogCapture() { log::setSink({}); }
-};
+using test_support::LogCapture;
 
 struct Pixels {
   std::vector<std::uint8_t> rgba;

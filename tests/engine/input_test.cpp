@@ -6,19 +6,12 @@
 #include <vector>
 
 #include "engine/log/log.h"
+#include "tests/support/log_capture.h"
 
 namespace engine {
 namespace {
 
-struct LogCapture {
-  std::vector<std::string> errors;
-  LogCapture() {
-    log::setSink([this](log::Severity s, std::string_view line) {
-      if (s == log::Severity::Error) errors.emplace_back(line);
-    });
-  }
-  ~LogCapture() { log::setSink({}); }
-};
+using test_support::LogCapture;
 
 TEST(Input, AKeyIsDownForOneFrameHeldUntilReleasedAndUpForOneFrame) {
   Input input;

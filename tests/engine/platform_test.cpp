@@ -18,19 +18,12 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "tests/support/log_capture.h"
 
 namespace engine {
 namespace {
 
-struct LogCapture {
-  std::vector<std::string> errors;
-  LogCapture() {
-    log::setSink([this](log::Severity s, std::string_view line) {
-      if (s == log::Severity::Error) errors.emplace_back(line);
-    });
-  }
-  ~LogCapture() { log::setSink({}); }
-};
+using test_support::LogCapture;
 
 TEST(NullWindow, HasTheAskedSizeAndNoContext) {
   WindowDesc desc;

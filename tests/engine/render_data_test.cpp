@@ -13,19 +13,12 @@
 #include "engine/render/renderer.h"
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
+#include "tests/support/log_capture.h"
 
 namespace engine {
 namespace {
 
-struct LogCapture {
-  std::vector<std::string> lines;
-  LogCapture() {
-    log::setSink([this](log::Severity severity, std::string_view line) {
-      if (severity != log::Severity::Info) lines.emplace_back(line);
-    });
-  }
-  ~LogCapture() { log::setSink({}); }
-};
+using test_support::LogCapture;
 
 float distanceToRay(glm::vec3 point, const Ray& ray) {
   const glm::vec3 along = point - ray.origin;

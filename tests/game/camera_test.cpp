@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/allocation_counter.h"
+
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
@@ -31,24 +33,8 @@ using game::NoticeConfig;
 using game::NoticeDispatcher;
 using game::ShakeCamera;
 
-namespace {
-/// Allocations counted while `countAllocations` is set (the frame-cost test below).
-bool countAllocations = false;
-long allocations = 0;
-}  // namespace
-
-// Not inlined: GCC would otherwise see free() meet a new-expression and warn at -O2.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  if (countAllocations) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+using test_support::allocations;
+using test_support::countAllocations;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "tests/support/allocation_counter.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
@@ -48,25 +50,8 @@ using game::UILayer;
 using Doc = game::GameDataManager::Document;
 namespace fs = std::filesystem;
 
-namespace {
-/// Allocations counted while `countAllocations` is set (the frame-cost test below).
-bool countAllocations = false;
-long allocations = 0;
-}  // namespace
-
-// Out of line, so that the optimiser pairs every delete with a new and not with the malloc and free
-// inside them.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  if (countAllocations) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+using test_support::allocations;
+using test_support::countAllocations;
 
 namespace {
 
