@@ -39,6 +39,9 @@ class GameDataManager {
   int TotalLevel() const { return _levelNum; }
   /// Elements of the bonus level document.
   int TotalGoldLevel() const { return _goldLevelNum; }
+  /// Guns and targets configured; the shop lists ids 1 to these.
+  int GunCount() const { return static_cast<int>(gunlDict.size()); }
+  int TargetCount() const { return static_cast<int>(targetDict.size()); }
 
   /// Gold prices and rewards of the shop's random unlocks; they do not depend on the argument.
   int GetGunCostForRandomUnlock(int haveGunNum) const;

@@ -15,12 +15,16 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "game/core/GameContext.h"
+#include "game/core/GameManager.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/ResManager.h"
 #include "game/core/SystemConfig.h"
 #include "game/core/Utils.h"
+#include "game/platform/InfoCollect.h"
+#include "game/platform/RemoteSwitch.h"
+#include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Debris.h"
 #include "game/stage/MoveObject.h"
@@ -34,36 +38,12 @@ using engine::ui::Image;
 using engine::ui::RectTransform;
 using engine::ui::Text;
 
-// The adverts bridge (SDKManager) is not built yet; the HUD's two calls into it end here.
-struct AdvertsBridge {
-  static void LoadInterstitial() {
-    Logger::LogWarning(
-        "--- SDKManager.LoadInterstitial: the adverts bridge is not built yet; nothing preloaded");
-  }
-  static void LoadRewardedVideoAd() {
-    Logger::LogWarning(
-        "--- SDKManager.LoadRewardedVideoAd: the adverts bridge is not built yet; nothing "
-        "preloaded");
-  }
-};
-
-// The remote switch and the analytics events (InfoCollect, and the timed sequences Get and
-// sendFirstGame on GameManager) are not built yet; the HUD's three calls into them end here.
-struct RemoteSwitchAndAnalytics {
-  static void StartRemoteSwitchRequest() {
-    Logger::LogWarning(
-        "--- Get: the remote switch is not built yet; nothing is fetched and shooting stays "
-        "allowed");
-  }
-  static void SendFirstGame() {
-    Logger::LogWarning("--- sendFirstGame: the analytics events are not built yet; not sent");
-  }
-  static void ClickSend(std::string_view event) {
-    Logger::LogWarning(fmt::format(
-        "--- InfoCollect.clickSend(\"{}\"): the analytics events are not built yet; not sent",
-        event));
-  }
-};
+void StartRemoteSwitch() {
+  if (GameContext::sequenceHost)
+    GameContext::sequenceHost->startSequence(Get(RemoteSwitch::endpoint));
+  else
+    Logger::LogWarning("--- Get: nothing to run the fetch on; shooting stays allowed");
+}
 
 engine::Object* Child(const engine::Object* parent, std::string_view name) {
   engine::Object* child = Utils::GetChildSceneObject(parent, name);
@@ -189,7 +169,8 @@ void UI_MainUIPanel::OnInit() {
 void UI_MainUIPanel::OnShow(int tag, const std::any& data) {
   UIBase::OnShow(tag, data);
   Bind();
-  RemoteSwitchAndAnalytics::SendFirstGame();
+  if (GameContext::sequenceHost)
+    GameContext::sequenceHost->startSequence(GameManager::sendFirstGame());
 }
 
 void UI_MainUIPanel::OnHide(int tag, const std::any& data) {
@@ -298,10 +279,10 @@ void UI_MainUIPanel::OnRefreshData(int, const std::any&) {
 void UI_MainUIPanel::OnFrameUpdate(float, float) {
   if (ccc < SCHEDULE_FRAMES) {
     ++ccc;
-    if (ccc == REMOTE_SWITCH_FRAME) RemoteSwitchAndAnalytics::StartRemoteSwitchRequest();
+    if (ccc == REMOTE_SWITCH_FRAME) StartRemoteSwitch();
     if (ccc == PRELOAD_ADVERTS_FRAME) {
-      AdvertsBridge::LoadInterstitial();
-      AdvertsBridge::LoadRewardedVideoAd();
+      SDKManager::GetInstance().LoadInterstitial();
+      SDKManager::GetInstance().LoadRewardedVideoAd();
     }
   }
   if (_rotateSuperShoot) Spin();
@@ -361,7 +342,7 @@ void UI_MainUIPanel::OnBtnShootClick() {
 
 void UI_MainUIPanel::superShoot() {
   if (!_rotateSuperShoot || !AcceptShot()) return;
-  RemoteSwitchAndAnalytics::ClickSend("Click_Skill");
+  InfoCollect::GetInstance().clickSend("Click_Skill");
   if (Image* fill = _superShootImg.get()) fill->setFillAmount(0.0f);
   SetSuperShootOverlay(true);
   _rotateSuperShoot = false;
@@ -479,11 +460,11 @@ void UI_MainUIPanel::drawTopProgress(int, const std::any&) {
 }
 
 void UI_MainUIPanel::preLoadInter(int, const std::any&) {
-  AdvertsBridge::LoadInterstitial();
+  SDKManager::GetInstance().LoadInterstitial();
 }
 
 void UI_MainUIPanel::preLoadVideo(int, const std::any&) {
-  AdvertsBridge::LoadRewardedVideoAd();
+  SDKManager::GetInstance().LoadRewardedVideoAd();
 }
 
 void UI_MainUIPanel::flyGold(int, const std::any& data) {

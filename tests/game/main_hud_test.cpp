@@ -444,6 +444,9 @@ TEST_F(MainHud, TheRightButtonsOpenTheAchievementsAndTheShopOnTheUILayer) {
   Open();
   opened.clear();
   Tap("btn_task");
+  // The achievements screen covers the HUD until it is closed.
+  UIManager::OnCloseUI(UIConfig::UI_ACHIEVEMENT);
+  Frames(1);
   Tap("btn_prop");
   EXPECT_EQ(opened, (std::vector<std::pair<int, UILayer>>{{UIConfig::UI_ACHIEVEMENT, UILayer::UI},
                                                           {UIConfig::UI_SHOP, UILayer::UI}}));

@@ -3,9 +3,10 @@
     python3 screenshots.py VELTRAP OUT_DIR
 
 Takes: the first step of level 1 with the HUD, a target in the middle of shattering, a super
-shot's shake, and the settings panel open. Each must be written, be 540 x 960, and differ from
-the plain first frame where it should (so a screen that renders nothing, or the same thing
-everywhere, fails).
+shot's shake, the settings panel open, the success screen after level 1, the fail screen of a
+second step with its countdown running, and the shop and the achievements screen opened from
+the HUD's right buttons. Each must be written, be 540 x 960, and differ from the plain first
+frame where it should (so a screen that renders nothing, or the same thing everywhere, fails).
 """
 import os
 import struct
@@ -17,11 +18,23 @@ import zlib
 # Half a second apart: the charge counts hits at least ten frames apart, and a software renderer
 # may draw only twenty frames a second.
 HIT_CHARGES = "".join(f"{0.5 + i * 0.5:.2f} notice NOTICE_PLAY_HIT_SOUND\n" for i in range(6))
+# A fresh player clears levels 1 and 2 (closing the stand-in interstitial each success button
+# shows) and the first step of level 3, then fails its second step; the fail screen's countdown
+# has a third of its way to go when the picture is taken.
+NEXT = "tap Canvas/UIRoot/SuccessPage/tick_img\n"
+CLOSE_ADVERT = "tap AdvertStandIn/Close\n"
+FAIL_AT_STEP_2 = ("1.0 message GameManager ChunkDetach\n" f"2.5 {NEXT}" f"3.0 {CLOSE_ADVERT}"
+                  "3.5 message GameManager ChunkDetach\n" f"5.0 {NEXT}" f"5.5 {CLOSE_ADVERT}"
+                  "6.0 message GameManager ChunkDetach\n" "8.0 notice NOTICE_HIT_THE_OBSTACLE\n")
 SHOTS = {
     "first_step": ("", 2.5),
     "shattering": ("1.0 shoot 0\n", 1.45),
     "super_shake": (HIT_CHARGES + "3.6 shoot 1\n", 3.95),
     "settings_open": ("1.0 tap Canvas/MapRoot/MainUI/Offset/btn_setting\n", 1.5),
+    "success_screen": ("1.0 message GameManager ChunkDetach\n", 2.8),
+    "fail_screen": (FAIL_AT_STEP_2, 9.0),
+    "shop_open": ("1.0 tap Canvas/MapRoot/MainUI/Offset/btn_prop\n", 1.6),
+    "achievements_open": ("1.0 tap Canvas/MapRoot/MainUI/Offset/btn_task\n", 1.6),
 }
 
 
@@ -104,7 +117,8 @@ def main(veltrap, out):
     first = shots["first_step"]
     colours = {first[3][y][x:x + 3] for y in range(0, 960, 24) for x in range(0, 540 * 3, 72)}
     assert len(colours) > 40, "the first step shows too few colours to be a finished screen"
-    for name in ("shattering", "super_shake", "settings_open"):
+    for name in ("shattering", "super_shake", "settings_open", "success_screen", "fail_screen",
+                 "shop_open", "achievements_open"):
         share = difference(first, shots[name])
         assert share > 0.002, f"{name} looks the same as the first step ({share:.4f})"
         print(f"{name}: {share:.3f} of the screen differs from the first step")

@@ -420,6 +420,10 @@ def pictures():
         made[os.path.join("Textures", "ui", f"gun_{n}.png")] = lambda n=n: gun_icon(n)
     for n in TARGETS:
         made[os.path.join("Textures", "ui", f"target_{n}.png")] = lambda n=n: target_icon(n)
+    import screens  # here, not at the top: it draws with this module's helpers
+    made.update(screens.pictures())
+    import shop
+    made.update(shop.pictures())
     return made
 
 

@@ -1,0 +1,42 @@
+#include "game/ui/ResultScreens.h"
+
+#include "engine/ui/graphics.h"
+#include "game/ui/ScreenParts.h"
+
+namespace game::result_screens {
+
+using screen_parts::Child;
+using screen_parts::Widget;
+
+engine::ui::Text* SetLayeredText(const engine::Object* root, std::string_view name,
+                                 const std::string& text, std::string_view where) {
+  auto* shadow = Widget<engine::ui::Text>(root, name, "Text", where);
+  if (!shadow) return nullptr;
+  shadow->setText(text);
+  if (auto* face = Widget<engine::ui::Text>(&shadow->object(), "text", "Text", where))
+    face->setText(text);
+  return shadow;
+}
+
+Covers FindCovers(const engine::Object* root, std::string_view where) {
+  Covers covers;
+  engine::Object* cells = Child(root, "bonus", where);
+  for (int i = 0; i < CELLS; ++i)
+    covers[static_cast<std::size_t>(i)] =
+        Child(Child(cells, "bonus" + std::to_string(i + 1), where), "cover", where);
+  return covers;
+}
+
+void ShowFailCovers(const Covers& covers, int level) {
+  const int cleared = level % CELLS;
+  for (int n = 1; n <= CELLS; ++n)
+    screen_parts::SetShown(covers[static_cast<std::size_t>(n - 1)].get(), n < cleared);
+}
+
+void ShowSuccessCovers(const Covers& covers, int level) {
+  const int m = level % CELLS;
+  for (int i = 0; i < CELLS; ++i)
+    screen_parts::SetShown(covers[static_cast<std::size_t>(i)].get(), m == 0 || i < m);
+}
+
+}  // namespace game::result_screens

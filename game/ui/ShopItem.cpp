@@ -1,0 +1,164 @@
+#include "game/ui/ShopItem.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/resources/resources.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/sprite.h"
+#include "game/core/GameContext.h"
+#include "game/core/Logger.h"
+#include "game/core/NoticeConfig.h"
+#include "game/core/NoticeDispatcher.h"
+#include "game/core/Utils.h"
+#include "game/player/PlayerInfoManager.h"
+#include "game/stage/StrategyManager.h"
+#include "game/ui/ScreenParts.h"
+
+namespace game {
+namespace {
+
+using engine::ui::Button;
+using engine::ui::Image;
+using engine::ui::Text;
+using screen_parts::SetShown;
+
+bool Blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+void Notify(int id, int tag = 0) {
+  NoticeDispatcher::GetInstance().Notify(id, tag);
+}
+
+}  // namespace
+
+void ShopItem::onStart() {
+  FindChildren();
+  if (Button* bg = btn_bg.get()) bg->onClick().addListener(*this, &ShopItem::OnShopItemClick);
+  if (Button* buy = btn_reward.get())
+    buy->onClick().addListener(*this, &ShopItem::OnBtnRewardClick);
+  SetData(_data);
+  setSelectBox(_data.selected);
+  NoticeDispatcher::GetInstance().Register(NoticeConfig::RANDOM_PICK_BOX,
+                                           NoticeDataListener(this, &ShopItem::showRandomPickBox));
+  _listening = true;
+}
+
+void ShopItem::onDestroy() {
+  if (Button* bg = btn_bg.get()) bg->onClick().removeListener(*this, &ShopItem::OnShopItemClick);
+  if (Button* buy = btn_reward.get())
+    buy->onClick().removeListener(*this, &ShopItem::OnBtnRewardClick);
+  if (_listening)
+    NoticeDispatcher::GetInstance().Unregister(
+        NoticeConfig::RANDOM_PICK_BOX, NoticeDataListener(this, &ShopItem::showRandomPickBox));
+  _listening = false;
+}
+
+void ShopItem::FindChildren() {
+  const engine::Object& self = object();
+  const bool gun = _data.type == ShopItemData::TYPE_GUN;
+  const std::string where =
+      fmt::format("the shop's {} entry '{}'", gun ? "gun" : "target", self.name());
+  btn_bg = screen_parts::Widget<Button>(&self, "btn_bg", "Button", where);
+  img_icon = screen_parts::Widget<Image>(&self, "img_icon", "Image", where);
+  img_lock = screen_parts::Widget<Image>(&self, "img_lock", "Image", where);
+  // Only gun entries carry the highlight, and only target entries a price to buy with.
+  if (gun) {
+    cover = screen_parts::Widget<Image>(&self, "img_randomPick", "Image", where);
+  } else {
+    cover = Utils::GetChildByName<Image>(&self, "img_randomPick");
+  }
+  engine::Object* reward = Utils::GetChildSceneObject(&self, "btn_reward");
+  if (reward) {
+    btn_reward = reward->getComponent<Button>();
+    text_num =
+        Utils::GetChildByName<Text>(Utils::GetChildSceneObject(reward, "layout_h"), "text_num");
+  } else if (!gun) {
+    Logger::LogError(fmt::format("{}: no 'btn_reward'; the target cannot be bought here", where));
+  }
+  _found = true;
+}
+
+void ShopItem::SetData(const ShopItemData& data) {
+  _data = data;
+  if (_found) Show();
+}
+
+void ShopItem::Show() {
+  const bool gun = _data.type == ShopItemData::TYPE_GUN;
+  if (Text* price = text_num.get()) {
+    SetShown(&price->object(), !gun);
+    if (!gun) price->setText(std::to_string(_data.num));
+  }
+  bool iconShown = true;
+  if (_data.locked) {
+    SetShown(img_lock, true);
+    // A locked gun is a mystery until it is won; a locked target shows what it would buy.
+    iconShown = !gun;
+  } else {
+    SetShown(img_lock, false);
+    SetShown(btn_reward, false);
+  }
+  SetShown(img_icon, iconShown);
+  Image* icon = img_icon.get();
+  if (!iconShown || !icon || Blank(_data.iconUrl)) return;
+  std::shared_ptr<const engine::ui::Sprite> sprite;
+  if (GameContext::resources)
+    sprite = GameContext::resources->load<engine::ui::Sprite>(ICON_FOLDER + _data.iconUrl);
+  icon->setSprite(std::move(sprite));
+}
+
+void ShopItem::setSelectBox(bool ac) {
+  SetShown(cover, ac);
+  _data.selected = ac;
+}
+
+void ShopItem::OnShopItemClick() {
+  Logger::LogError("OnShopItemClick");
+  if (_data.locked) return;
+  if (_data.type == ShopItemData::TYPE_GUN) {
+    PlayerInfoManager::GetInstance().GunType(_data.id);
+    StrategyManager::GetInstance().ResetGun(_data.id);
+    Notify(NoticeConfig::NOTICE_SET_SELECTBOX, _data.id);
+    Notify(NoticeConfig::NOTICE_PLAY_CHANGE_TG);
+  } else if (_data.type == ShopItemData::TYPE_TARGET) {
+    StrategyManager::GetInstance().ResetTarget(_data.id, false, false);
+    Notify(NoticeConfig::NOTICE_PLAY_CHANGE_TG);
+  }
+}
+
+void ShopItem::OnBtnRewardClick() {
+  if (!screen_parts::IsShown(img_lock)) return;
+  PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  // Not affordable: the button sound comes from the test itself.
+  if (!player.affordable(_data.num)) return;
+  player.popY = 0;
+  player.AddGold(-_data.num);
+  SetShown(img_lock, false);
+  player.UnlockTarget(_data.id);
+  _data.locked = false;
+  Notify(NoticeConfig::NOTICE_PLAY_BUTTON);
+  SetShown(btn_reward, false);
+}
+
+void ShopItem::showRandomPickBox(int tag, const std::any&) {
+  Logger::Log(fmt::format("tag=={} _data.id={}", tag, _data.id));
+  if (tag != _data.id || _data.type != ShopItemData::TYPE_GUN) return;
+  setSelectBox(true);
+  timeTick = PICK_FRAMES;
+  _pickedFrame = scene().clock().frameCount;
+}
+
+void ShopItem::onUpdate(float) {
+  if (timeTick <= 0 || scene().clock().frameCount == _pickedFrame) return;
+  timeTick -= 1;
+  if (timeTick > 0) return;
+  SetShown(cover, false);
+  Notify(NoticeConfig::RANDOM_PICK_BOX_NEXT);
+}
+
+}  // namespace game
