@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/android/stand_in.h"
 #include "engine/audio/audio.h"
 #include "engine/fracture/fracture.h"
 #include "engine/input/input.h"
@@ -20,9 +22,16 @@
 #include "engine/ui/ui_components.h"
 #include "game/core/GameContext.h"
 #include "game/core/GameManager.h"
+#include "game/core/SystemConfig.h"
+#include "game/debug/AutoPlayer.h"
+#include "game/platform/Platform.h"
+#include "game/platform/RemoteSwitch.h"
+#include "game/platform/SDKManager.h"
 #include "game/shooting/Shooting.h"
+#include "game/stage/StrategyManager.h"
 #include "game/ui/ScriptVerbs.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/toggleChange.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -79,6 +88,8 @@ void registerKinds(engine::Resources& resources) {
   engine::ui::registerUiComponents();
   game::RegisterGameComponents();
   game::RegisterShootingComponents();
+  game::RegisterPlatformComponents();
+  game::RegisterShopComponents();
 }
 
 bool GameSession::Start(const Options& options, std::string& error) {
@@ -123,10 +134,25 @@ bool GameSession::Start(const Options& options, std::string& error) {
   game::GameContext::scene = _scene.get();
   game::GameContext::resources = _resources.get();
   game::GameContext::store = _store.get();
+  _device = std::make_unique<engine::Device>(dataDir);
+  game::GameContext::device = _device.get();
+  _android = std::make_unique<engine::android::Bridge>(engine::android::makeSilentBackend());
+  if (options.android == "stand-in" || (options.android.empty() && !options.headless)) {
+    engine::android::StandInDesc standIn;
+    standIn.className = game::SDKManager::ANDROID_CLASS;
+    standIn.answerTo = game::SDKManager::OBJECT_NAME;
+    standIn.dataDir = dataDir;
+    _android->setBackend(
+        engine::android::makeDesktopStandIn(*_scene, _android->messages(), std::move(standIn)));
+  }
+  _android->attach(*_scene);
+  game::GameContext::android = _android.get();
+  if (options.remoteSwitch) game::RemoteSwitch::endpoint = *options.remoteSwitch;
 
   if (!options.scriptFile.empty()) {
     _script = std::make_unique<game::ScriptPlayer>(*_scene);
     game::RegisterShootingScriptVerbs(*_script);
+    game::RegisterPlatformScriptVerbs(*_script, *_android);
     game::RegisterUiScriptVerbs(*_script, *_scene, game::ShootVerb());
     if (!_script->Load(scriptText, error)) {
       error = "script '" + options.scriptFile + "': " + error;
@@ -155,7 +181,35 @@ bool GameSession::Start(const Options& options, std::string& error) {
     return false;
   }
   if (options.freeLook) ToggleFreeLook();
+  if (options.autoplay) _scene->createObject("AutoPlayer").addComponent<game::AutoPlayer>();
+  if (options.reportFirstFrame)
+    _scene->addSystem(engine::Phase::Render, [this](float) {
+      _drawsPlayableStage = _drawsPlayableStage || StageIsPlayable();
+    });
   return true;
+}
+
+bool GameSession::StageIsPlayable() {
+  const game::UIBase* hud = game::UIManager::GetUI(game::UIConfig::UI_MAINPANEL);
+  if (!hud || !hud->Active() || !hud->UIRoot()) return false;
+  const game::StrategyManager& stage = game::StrategyManager::GetInstance();
+  if (!stage.GetCurWorkingStrategy() || !stage.targetRoot()) return false;
+  auto standsTarget = [](const auto& self, const engine::Object& object) -> bool {
+    if (!object.activeSelf()) return false;
+    if (object.tag() == game::TagsConfig::TAG_TARGET) return true;
+    for (std::size_t i = 0; i < object.childCount(); ++i)
+      if (self(self, *object.child(i))) return true;
+    return false;
+  };
+  return standsTarget(standsTarget, *stage.targetRoot());
+}
+
+bool GameSession::ReportFirstFrame() {
+  if (!_options.reportFirstFrame || !_drawsPlayableStage) return true;
+  std::printf("shown: the first playable frame, frame %llu, at %.3f s of game time\n",
+              static_cast<unsigned long long>(_scene->clock().frameCount), _scene->clock().time);
+  std::fflush(stdout);
+  return false;
 }
 
 void GameSession::ToggleFreeLook() {
@@ -177,14 +231,14 @@ void GameSession::ToggleFreeLook() {
 }
 
 bool GameSession::Frame() {
-  if (_options.headless) return _app->frame(_options.frameSeconds);
+  if (_options.headless) return _app->frame(_options.frameSeconds) && ReportFirstFrame();
   if (!_options.screenshotFile.empty() && _scene->clock().time + 1e-9 >= _options.screenshotAt) {
     // The next frame drawn is the one saved; then the run ends.
     _app->requestScreenshot(_options.screenshotFile);
     _app->frame();
     return false;
   }
-  return _app->frame();
+  return _app->frame() && ReportFirstFrame();
 }
 
 void GameSession::Stop() {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/options.h"
+#include "engine/android/android.h"
+#include "engine/device/device.h"
 #include "engine/platform/app.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
@@ -26,21 +28,30 @@ class GameSession {
   bool Frame();
   /// Writes the closing trace line and closes everything.
   void Stop();
+  /// Whether the stage can be played: the main HUD is open, a step's obstacles work and a target
+  /// stands under the target root.
+  static bool StageIsPlayable();
 
   engine::Scene& scene() { return *_scene; }
   engine::App& app() { return *_app; }
 
  private:
   void ToggleFreeLook();
+  /// With --report-first-frame: says "shown" once a playable stage has been presented.
+  bool ReportFirstFrame();
 
   Options _options;
   std::unique_ptr<engine::App> _app;
   std::unique_ptr<engine::Resources> _resources;
   std::unique_ptr<engine::Scene> _scene;
   std::unique_ptr<engine::KeyValueStore> _store;
+  std::unique_ptr<engine::Device> _device;
+  std::unique_ptr<engine::android::Bridge> _android;
   game::HeadlessTrace _trace;
   game::StageWatcher _stageWatcher;
   std::unique_ptr<game::ScriptPlayer> _script;
+  /// The frame being drawn shows a playable stage (seen in the render phase).
+  bool _drawsPlayableStage = false;
 };
 
 }  // namespace app

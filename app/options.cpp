@@ -7,7 +7,9 @@ namespace app {
 const char* Usage() {
   return "usage: veltrap [--headless] [--seconds S] [--frame-ms MS] [--data-dir DIR]\n"
          "               [--assets DIR] [--trace FILE] [--script FILE]\n"
-         "               [--screenshot FILE --at S] [--free-look]\n"
+         "               [--screenshot FILE --at S] [--free-look] [--autoplay]\n"
+         "               [--report-first-frame] [--remote-switch URL]\n"
+         "               [--android stand-in|silent]\n"
          "  --headless      run without a window at a fixed frame length\n"
          "  --seconds S     game seconds to run (headless), then exit\n"
          "  --frame-ms MS   fixed frame length of a headless run (default 16.667)\n"
@@ -16,7 +18,12 @@ const char* Usage() {
          "  --trace FILE    write a JSON-lines trace of notices and the final record\n"
          "  --script FILE   run timed lines '<seconds> <verb> <args>' against the game\n"
          "  --screenshot FILE --at S   save the frame shown at game time S as a PNG and exit\n"
-         "  --free-look     start on the free-look camera (F toggles it)\n";
+         "  --free-look     start on the free-look camera (F toggles it)\n"
+         "  --autoplay      play by itself: shoot when the shot line is clear, tap the screens on\n"
+         "  --report-first-frame   print 'shown' once the stage and HUD are on screen, and exit\n"
+         "  --remote-switch URL    fetch the remote switch text from URL ('' fetches nothing)\n"
+         "  --android stand-in|silent   what answers adverts and events (default: stand-in in a\n"
+         "                         window, silent headless)\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -79,6 +86,22 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!v || !number(*v, a, options.screenshotAt)) return std::nullopt;
     } else if (a == "--free-look") {
       options.freeLook = true;
+    } else if (a == "--autoplay") {
+      options.autoplay = true;
+    } else if (a == "--report-first-frame") {
+      options.reportFirstFrame = true;
+    } else if (a == "--remote-switch") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      options.remoteSwitch = *v;
+    } else if (a == "--android") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      if (*v != "stand-in" && *v != "silent") {
+        error = "--android takes stand-in or silent, not '" + *v + "'";
+        return std::nullopt;
+      }
+      options.android = *v;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

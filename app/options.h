@@ -27,6 +27,15 @@ struct Options {
   double screenshotAt = 0.0;
   /// Starts on the free-look camera (F toggles it in a window).
   bool freeLook = false;
+  /// Plays by itself: shoots when the shot line is clear and taps the result screens on.
+  bool autoplay = false;
+  /// Prints one line once the first frame with the stage and the HUD has been shown, then exits.
+  bool reportFirstFrame = false;
+  /// The remote switch's address; none keeps the build's setting, "" fetches nothing.
+  std::optional<std::string> remoteSwitch;
+  /// What answers for the Android side: "stand-in" (adverts as an overlay, events to a file in
+  /// the data folder) or "silent"; "" takes the stand-in in a window, silent headless.
+  std::string android;
   bool showHelp = false;
 };
 

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev python3
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libepoxy-dev libglm-dev
   libbullet-dev libtweeny-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev libspdlog-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth openjdk-17-jdk-headless
 )
 missing=()
 for p in "${packages[@]}"; do

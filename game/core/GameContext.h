@@ -7,6 +7,10 @@ class Scene;
 class Resources;
 class KeyValueStore;
 class Behaviour;
+class Device;
+namespace android {
+class Bridge;
+}
 }  // namespace engine
 
 namespace game {
@@ -20,12 +24,18 @@ struct GameContext {
   static inline engine::KeyValueStore* store = nullptr;
   /// The behaviour every timed sequence of the game runs on (the GameManager once it started).
   static inline engine::Behaviour* sequenceHost = nullptr;
+  /// The Android side of the adverts and analytics events (or what stands in for it).
+  static inline engine::android::Bridge* android = nullptr;
+  /// The device's id and vibration.
+  static inline engine::Device* device = nullptr;
 
   static void Reset() {
     scene = nullptr;
     resources = nullptr;
     store = nullptr;
     sequenceHost = nullptr;
+    android = nullptr;
+    device = nullptr;
   }
 };
 

@@ -10,6 +10,7 @@
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
+#include "game/platform/InfoCollect.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/stage/StrategyManager.h"
 #include "game/ui/UIManager.h"
@@ -55,6 +56,23 @@ void GameManager::Init() {
   strategyManager->OnInit();
   UIManager::OnInit(std::make_unique<UIFactory>(), scene().find("Canvas"));
   UIManager::OnOpenUI(UIConfig::UI_MAINPANEL, 0, {}, UILayer::Map, 0);
+  startSequence(send());
+}
+
+engine::Sequence GameManager::send() {
+  co_await engine::waitSeconds(0.2f);
+  InfoCollect& events = InfoCollect::GetInstance();
+  events.clickSend("af_open");
+  events.clickSend("af_Login");
+  events.clickSend("af_RoleLogin");
+}
+
+engine::Sequence GameManager::sendFirstGame() {
+  co_await engine::waitSeconds(0.2f);
+  PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  if (!player.firstTimeGame()) co_return;
+  InfoCollect::GetInstance().clickSend("af_Create_role");
+  player.saveFirstTimeGame();
 }
 
 void GameManager::onUpdate(float) {

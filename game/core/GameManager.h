@@ -28,6 +28,11 @@ class GameManager : public engine::Behaviour {
   void ChunkDetach(const std::any& collisionInfo);
   void FreeDetach();
   void OnEveryChunkDetach();
+  /// The start-up analytics events "af_open", "af_Login" and "af_RoleLogin", 0.2 s after start.
+  static engine::Sequence send();
+  /// The first-play report, started each time the main HUD is shown: 0.2 s later, if the player
+  /// has never played, "af_Create_role" is sent and "firstGame" = 1 stored.
+  static engine::Sequence sendFirstGame();
 
   /// The platform clock at the last frame and the last frame's length, whole milliseconds.
   int time = 0;

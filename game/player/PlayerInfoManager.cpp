@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <ctime>
 
+#include "engine/device/device.h"
 #include "engine/scene/component.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/DataManager.h"
@@ -12,6 +12,7 @@
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
+#include "game/platform/InfoCollect.h"
 #include "game/shooting/PromptManager.h"
 
 namespace game {
@@ -96,12 +97,8 @@ void PlayerInfoManager::SetToday(std::string date) {
 
 std::string PlayerInfoManager::Today() {
   if (!todayOverride().empty()) return todayOverride();
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y:%m:%d", &local);
-  return text;
+  const engine::LocalDate today = engine::Device::localDate();
+  return fmt::format("{:04}:{:02}:{:02}", today.year, today.month, today.day);
 }
 
 void PlayerInfoManager::ReadDataFromCache() {
@@ -146,6 +143,7 @@ void PlayerInfoManager::ReadDataFromCache() {
 
 engine::Sequence PlayerInfoManager::FirstStart() {
   co_await engine::waitSeconds(0.2f);
+  InfoCollect::GetInstance().clickSend("ge_New_Login");
   checkPlayDays();
 }
 
@@ -200,6 +198,10 @@ void PlayerInfoManager::OnClear() {
 
 void PlayerInfoManager::ClearAllCache() {
   DataManager::RemoveAllCache();
+}
+
+bool PlayerInfoManager::textVersion() const {
+  return getText.empty() || getText.find('1') != std::string::npos;
 }
 
 void PlayerInfoManager::saveFirstTimeGame() {

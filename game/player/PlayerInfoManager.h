@@ -81,7 +81,10 @@ class PlayerInfoManager {
   int NextLevel() const;
 
   /// Process-only state read by the screens and the shooting code.
+  /// The remote switch's text, "" until a fetch brought one.
   std::string getText;
+  /// Whether the remote switch lets the gun fire: its text is "" or holds the digit 1.
+  bool textVersion() const;
   bool runGoldLevel = false;
   int popY = 0;
 

@@ -16,6 +16,7 @@
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
 #include "game/debug/HeadlessTrace.h"
+#include "game/platform/InfoCollect.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Debris.h"
 #include "game/shooting/Shooting.h"
@@ -156,7 +157,7 @@ void BulletMove::DestroyBullet(int, const std::any&) {
   TraceResolution(gold);
   if (engine::Scene* scene = object().scene(); scene && !object().destroyed())
     scene->destroy(object());
-  if (PlayerInfoManager::GetInstance().Vibration()) Logger::Log("--- vibrate");
+  if (PlayerInfoManager::GetInstance().Vibration()) DeviceInfo::Vibrate();
 }
 
 int BulletMove::ResolveBonus() {

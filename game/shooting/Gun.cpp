@@ -44,8 +44,7 @@ const char* MuzzleOf(int type) {
 
 /// The remote switch: shooting is allowed while its text is empty or holds the digit 1.
 bool RemoteSwitchAllowsShooting() {
-  const std::string& text = PlayerInfoManager::GetInstance().getText;
-  return text.empty() || text.find('1') != std::string::npos;
+  return PlayerInfoManager::GetInstance().textVersion();
 }
 
 bool IsTarget(std::string_view tag) {

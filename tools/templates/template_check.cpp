@@ -52,8 +52,8 @@ using engine::Object;
 
 // The game's behaviours a scene may carry. The checks read content only, so each is a stand-in
 // that just keeps its kind's name (the game itself is checked by its own tests).
-const char* const kGameKinds[] = {"GameManager",  "Prompt",  "ShakeCamera",  "CameraFilter",
-                                  "FollowTarget", "CamMove", "DestroyByTime"};
+const char* const kGameKinds[] = {"GameManager",  "Prompt",  "ShakeCamera",   "CameraFilter",
+                                  "FollowTarget", "CamMove", "DestroyByTime", "SDKManager"};
 
 class GameKind : public engine::Cloneable<GameKind, engine::Behaviour> {
  public:

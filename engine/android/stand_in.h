@@ -1,0 +1,49 @@
+#pragma once
+/// A desktop stand-in for the Android side's advert and analytics class, so the game's advert
+/// and event flows can be played and watched without a phone:
+///
+///   "OnInit"(device id), "LoadInterstitial"(), "LoadRewardedVideoAd"()  logged
+///   "ShowInterstitial"()    an overlay over the whole window; when the player closes it, or
+///                           after interstitialSeconds, answers OnInterstitialEvent "onAdClosed"
+///   "ShowRewardedVideo"()   an overlay counting down videoSeconds; at the end answers
+///                           OnRewardedVideoEvent "onRewardedVideoCompleted" then
+///                           "onRewardedVideoAdClosed"; closed early, only the latter
+///   "SendEvent"(name, parameters)  appends {"event": name, "params": parameters} as one line
+///                                  to the analytics file in the data folder
+///
+/// Answers are event texts {"eventName": ..., "msg": ...} posted to the bridge's queue for the
+/// scene object `answerTo`, as the Android side sends them. Any other class, method or number of
+/// arguments fails the call, as a missing Java method would.
+
+#include <memory>
+#include <string>
+
+#include "engine/android/android.h"
+
+namespace engine {
+class Scene;
+}
+
+namespace engine::android {
+
+struct StandInDesc {
+  /// The Java class stood in for (fully qualified, with dots).
+  std::string className;
+  /// The scene object the answers go to.
+  std::string answerTo;
+  /// Where the analytics file goes.
+  std::string dataDir;
+  /// Seconds a rewarded video plays before it counts as watched.
+  float videoSeconds = 3.0f;
+  /// Seconds after which an interstitial closes by itself.
+  float interstitialSeconds = 4.0f;
+};
+
+/// The analytics file's name in the data folder.
+constexpr const char* kEventsFile = "analytics.jsonl";
+
+/// A stand-in showing its overlays in `scene` and answering through `answers`.
+std::unique_ptr<Backend> makeDesktopStandIn(Scene& scene, std::shared_ptr<MessageQueue> answers,
+                                            StandInDesc desc);
+
+}  // namespace engine::android

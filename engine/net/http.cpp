@@ -1,0 +1,148 @@
+#include "engine/net/http.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace engine::net {
+namespace {
+
+bool curlReady() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+}  // namespace
+
+struct HttpRequest::Transfer {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  bool added = false;
+  char errorText[CURL_ERROR_SIZE] = {};
+
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer() {
+    if (added) curl_multi_remove_handle(multi, easy);
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+  }
+};
+
+HttpRequest::HttpRequest(std::string url, const HttpLimits& limits)
+    : _url(std::move(url)), _limits(limits) {
+  if (!startsWithNoCase(_url, "http://") && !startsWithNoCase(_url, "https://")) {
+    finish("refused: only http and https addresses are fetched");
+    return;
+  }
+  if (!curlReady()) {
+    finish("libcurl could not be initialised");
+    return;
+  }
+  _transfer = std::make_unique<Transfer>();
+  Transfer& t = *_transfer;
+  t.easy = curl_easy_init();
+  t.multi = curl_multi_init();
+  if (!t.easy || !t.multi) {
+    finish("libcurl could not make a transfer");
+    return;
+  }
+  bool set = true;
+  auto option = [&](CURLoption what, auto value) {
+    set = set && curl_easy_setopt(t.easy, what, value) == CURLE_OK;
+  };
+  option(CURLOPT_URL, _url.c_str());
+  option(CURLOPT_PROTOCOLS_STR, "http,https");
+  option(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  option(CURLOPT_FOLLOWLOCATION, 1L);
+  option(CURLOPT_MAXREDIRS, _limits.maxRedirects);
+  option(CURLOPT_CONNECTTIMEOUT_MS, _limits.connectTimeoutMs);
+  option(CURLOPT_TIMEOUT_MS, _limits.timeoutMs);
+  // A body of announced length is refused before it comes; one of unannounced length is cut
+  // off in receive().
+  option(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_limits.maxBodyBytes));
+  option(CURLOPT_NOSIGNAL, 1L);
+  option(CURLOPT_USERAGENT, "veltrap");
+  option(CURLOPT_ERRORBUFFER, t.errorText);
+  option(CURLOPT_WRITEFUNCTION, &HttpRequest::receive);
+  option(CURLOPT_WRITEDATA, static_cast<void*>(this));
+  if (!set) {
+    finish("libcurl refused an option of the transfer");
+    return;
+  }
+  if (curl_multi_add_handle(t.multi, t.easy) != CURLM_OK) {
+    finish("libcurl could not start the transfer");
+    return;
+  }
+  t.added = true;
+  advance();
+}
+
+HttpRequest::~HttpRequest() = default;
+
+bool HttpRequest::isDone() {
+  advance();
+  return _done;
+}
+
+std::size_t HttpRequest::receive(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& request = *static_cast<HttpRequest*>(self);
+  const std::size_t bytes = size * count;
+  if (bytes > request._limits.maxBodyBytes - request._body.size()) {
+    request._tooLong = true;
+    return 0;  // anything but `bytes` ends the transfer with a write error
+  }
+  request._body.append(data, bytes);
+  return bytes;
+}
+
+void HttpRequest::advance() {
+  if (_done || !_transfer) return;
+  Transfer& t = *_transfer;
+  int running = 0;
+  if (const CURLMcode code = curl_multi_perform(t.multi, &running); code != CURLM_OK) {
+    finish(curl_multi_strerror(code));
+    return;
+  }
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(t.multi, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    const CURLcode result = message->data.result;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &_status);
+    const bool tooLong = _tooLong || result == CURLE_FILESIZE_EXCEEDED;
+    const bool errorStatus = _status != 0 && (_status < 200 || _status > 299);
+    // An error page too long to keep is still that error, not a long body.
+    if (errorStatus && (result == CURLE_OK || tooLong))
+      finish(fmt::format("HTTP status {}", _status));
+    else if (tooLong)
+      finish(fmt::format("the body is longer than {} bytes", _limits.maxBodyBytes));
+    else if (result != CURLE_OK)
+      finish(t.errorText[0] ? t.errorText : curl_easy_strerror(result));
+    else
+      finish(errorStatus ? fmt::format("HTTP status {}", _status) : "");
+    return;
+  }
+}
+
+void HttpRequest::finish(std::string error) {
+  _error = std::move(error);
+  _done = true;
+  _transfer.reset();
+}
+
+std::shared_ptr<HttpRequest> httpGet(std::string url, const HttpLimits& limits) {
+  return std::make_shared<HttpRequest>(std::move(url), limits);
+}
+
+}  // namespace engine::net

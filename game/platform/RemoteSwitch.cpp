@@ -1,0 +1,53 @@
+#include "game/platform/RemoteSwitch.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "engine/net/http.h"
+#include "game/core/Logger.h"
+#include "game/player/PlayerInfoManager.h"
+
+#ifndef VELTRAP_REMOTE_SWITCH_URL
+#define VELTRAP_REMOTE_SWITCH_URL ""
+#endif
+
+namespace game {
+namespace {
+
+// Tabs and line ends are what a text file served as-is may carry; other control characters
+// mean the answer is not the switch text.
+bool PlainText(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f;
+  });
+}
+
+}  // namespace
+
+std::string RemoteSwitch::endpoint = VELTRAP_REMOTE_SWITCH_URL;
+
+engine::Sequence Get(std::string url) {
+  if (url.empty()) {
+    Logger::Log("--- Get: no remote switch address is set; nothing fetched, shooting allowed");
+    co_return;
+  }
+  engine::net::HttpLimits limits;
+  limits.maxBodyBytes = RemoteSwitch::MAX_TEXT;
+  const auto request = engine::net::httpGet(url, limits);
+  co_await engine::waitFor(request);
+  if (!request->succeeded()) {
+    Logger::LogError(fmt::format("--- Get {}: {}; shooting stays allowed", url, request->error()));
+    co_return;
+  }
+  if (!PlainText(request->body())) {
+    Logger::LogWarning(fmt::format(
+        "--- Get {}: ignored an answer with control characters; shooting stays allowed", url));
+    co_return;
+  }
+  PlayerInfoManager::GetInstance().getText = request->body();
+  Logger::Log(fmt::format("--- Get {}: \"{}\"", url, request->body()));
+}
+
+}  // namespace game
