@@ -75,7 +75,6 @@ App::~App() {
 
 void App::attach(Scene& scene) {
   _scene = &scene;
-  _canvasSize = glm::ivec2(0);
   const std::uint64_t id = ++*_attachment;
   std::weak_ptr<std::uint64_t> current = _attachment;
   Input* input = &_input;
@@ -174,10 +173,9 @@ bool App::frame(float delta) {
 
   const glm::ivec2 pixels = _window->drawableSize();
   if (_scene) {
-    if (pixels != _canvasSize) {
-      ui::setScreenSize(*_scene, static_cast<float>(pixels.x), static_cast<float>(pixels.y));
-      _canvasSize = pixels;
-    }
+    // Every frame, not only on a resize: a canvas made during play (a screen, an overlay) must
+    // learn the window's size too. Canvases that already have it do nothing.
+    ui::setScreenSize(*_scene, static_cast<float>(pixels.x), static_cast<float>(pixels.y));
     _scene->tick(delta);
     _audio->advance(delta);
     _renderer->render(*_scene, pixels.x, pixels.y);

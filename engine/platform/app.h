@@ -106,7 +106,6 @@ class App {
   // Systems added to a scene stay with it; each knows the attachment it belongs to and does
   // nothing once the app has gone or attached again.
   std::shared_ptr<std::uint64_t> _attachment = std::make_shared<std::uint64_t>(0);
-  glm::ivec2 _canvasSize{0};
   std::uint64_t _lastFrame = 0;
   bool _ranFrame = false;
   bool _quit = false;

@@ -161,6 +161,21 @@ TEST(HeadlessApp, TicksTheSceneAndHandsTapsToItsUi) {
   EXPECT_EQ(stage.clicks, 1) << "a detached app feeds the scene nothing";
 }
 
+TEST(HeadlessApp, TellsACanvasMadeDuringPlayTheWindowsSize) {
+  AppDesc desc;
+  desc.headless = true;
+  App app(desc);
+  ButtonScene stage;
+  app.attach(stage.scene);
+  app.frame(0.1f);
+
+  Object& later = stage.scene.createObject("Overlay");
+  auto& canvas = later.addComponent<ui::Canvas>(ui::CanvasOptions{.screenSize = {1.0f, 1.0f}});
+  app.frame(0.1f);
+  const glm::ivec2 window = app.window().drawableSize();
+  EXPECT_EQ(canvas.screenSize(), glm::vec2(window));
+}
+
 class DummyVideoApp : public ::testing::Test {
  protected:
   void SetUp() override {
