@@ -1,0 +1,191 @@
+// The game's busiest step, in the game's own session (the window build): a late level's step of
+// three obstacle groups, shot clear by the autoplayer, its target breaking while the next step's
+// obstacles are built beside the ending ones.
+//   - BM_BusiestStepLogicAndPhysics: every frame of the 0.8 s after the shot, one scene tick each
+//     (stage flow, screens, sequences, tweens, physics with the flying chunks); aim 0.5 ms.
+//   - BM_BusiestStepRenderedFrame: the frame 0.8 s after the shot, stage and HUD, drawn and
+//     finished by the GL renderer; reported against the 16.7 ms of a 60 Hz frame.
+// Run it where a display is (xvfb-run -a -s "-screen 0 540x960x24" ./game_frame_bench); without
+// one the rendered frame is skipped.
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <stdlib.h>
+
+#include <any>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/game_session.h"
+#include "engine/log/log.h"
+#include "engine/render/render_list.h"
+#include "engine/storage/store.h"
+#include "game/core/NoticeConfig.h"
+#include "game/core/NoticeDispatcher.h"
+#include "game/stage/StrategyManager.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+/// A step of three obstacle groups followed by another such step.
+constexpr int kLevel = 57;
+constexpr int kStep = 4;
+/// Frames from the shot to the frame drawn: the chunks fly and both steps' obstacles stand.
+constexpr int kBusyFrames = 48;
+/// Game seconds the autoplayer gets to find the line clear.
+constexpr double kMaxWait = 60.0;
+constexpr double kBudgetMs = 1000.0 / 60.0;
+
+struct ShotWatch {
+  bool fired = false;
+  void On(int, const std::any&) { fired = true; }
+};
+
+/// The session played up to the shot; then frames are ticked on demand.
+class BusyStep {
+ public:
+  static BusyStep& Get() {
+    static BusyStep step;
+    return step;
+  }
+  /// Why the stage could not be played to the shot; "" once shot.
+  const std::string& problem() const { return _problem; }
+  app::GameSession& session() { return _session; }
+  int framesSinceShot() const { return _framesSinceShot; }
+  void Tick() {
+    _session.scene().tick(kFrame);
+    ++_framesSinceShot;
+  }
+  /// Obstacles of every strategy, working and ending.
+  static std::size_t Obstacles() {
+    std::size_t count = 0;
+    for (const auto& strategy : game::StrategyManager::GetInstance().strategies())
+      if (const auto* obstacles = strategy->getAllObstacles()) count += obstacles->size();
+    return count;
+  }
+  void Stop() {
+    if (_started) _session.Stop();
+    _started = false;
+    std::error_code ignored;
+    if (!_folder.empty()) std::filesystem::remove_all(_folder, ignored);
+  }
+
+ private:
+  BusyStep() {
+    char folder[] = "/tmp/veltrap-game-frame-XXXXXX";
+    if (!mkdtemp(folder)) {
+      _problem = "no temporary folder";
+      return;
+    }
+    _folder = folder;
+    const std::string data = _folder + "/data";
+    {
+      auto store = engine::SqliteStore::open(data + "/record.db");
+      store->setInt("level", kLevel);
+      store->setInt("step", kStep);
+    }
+    app::Options options;
+    options.dataDir = data;
+    options.assetDir = VELTRAP_ASSETS;
+    options.autoplay = true;
+    std::string error;
+    if (!_session.Start(options, error)) {
+      _problem = error;
+      return;
+    }
+    _started = true;
+    // One whole frame sizes the canvas to the window; the wait for a clear line is only ticked.
+    _session.app().frame(kFrame);
+    ShotWatch watch;
+    const game::NoticeDataListener listener(&watch, &ShotWatch::On);
+    game::NoticeDispatcher::GetInstance().Register(game::NoticeConfig::NOTICE_SHOOT, listener);
+    while (!watch.fired && _session.scene().clock().time < kMaxWait) _session.scene().tick(kFrame);
+    game::NoticeDispatcher::GetInstance().Unregister(game::NoticeConfig::NOTICE_SHOOT, listener);
+    if (!watch.fired) _problem = "the autoplayer found no clear shot";
+  }
+  ~BusyStep() { Stop(); }
+
+  app::GameSession _session;
+  std::string _folder;
+  std::string _problem;
+  bool _started = false;
+  int _framesSinceShot = 0;
+};
+
+void BM_BusiestStepLogicAndPhysics(benchmark::State& state) {
+  BusyStep& step = BusyStep::Get();
+  if (!step.problem().empty()) {
+    state.SkipWithError(step.problem().c_str());
+    return;
+  }
+  if (step.framesSinceShot() > 0) {
+    state.SkipWithError("the frames after the shot have been played already");
+    return;
+  }
+  double worst = 0.0;
+  int worstFrame = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    step.Tick();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (seconds * 1000.0 > worst) {
+      worst = seconds * 1000.0;
+      worstFrame = step.framesSinceShot();
+    }
+  }
+  state.counters["worst_ms"] = worst;
+  // Counted from the shot, so that the worst frame can be told apart: the break, or the build.
+  state.counters["worst_frame"] = worstFrame;
+  state.counters["obstacles"] = static_cast<double>(BusyStep::Obstacles());
+}
+BENCHMARK(BM_BusiestStepLogicAndPhysics)
+    ->Iterations(kBusyFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BusiestStepRenderedFrame(benchmark::State& state) {
+  BusyStep& step = BusyStep::Get();
+  if (!step.problem().empty()) {
+    state.SkipWithError(step.problem().c_str());
+    return;
+  }
+  engine::App& app = step.session().app();
+  if (app.window().api() == engine::GraphicsApi::None) {
+    state.SkipWithError("no display with OpenGL");
+    return;
+  }
+  while (step.framesSinceShot() < kBusyFrames) step.Tick();
+  engine::Scene& scene = step.session().scene();
+  const glm::ivec2 size = app.window().drawableSize();
+  engine::RenderList counted;
+  counted.collect(scene);
+  app.renderer().render(scene, size.x, size.y);
+  glFinish();
+  for (auto _ : state) {
+    app.renderer().render(scene, size.x, size.y);
+    // Waits for the drawing itself, not just for the commands to be queued.
+    glFinish();
+  }
+  state.counters["meshes"] = static_cast<double>(counted.items.size());
+  state.counters["obstacles"] = static_cast<double>(BusyStep::Obstacles());
+  state.counters["budget_ms"] = kBudgetMs;
+}
+BENCHMARK(BM_BusiestStepRenderedFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::log::setEnabled(false);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The session goes while SDL and the GL context still stand.
+  BusyStep::Get().Stop();
+  return 0;
+}
