@@ -75,13 +75,21 @@ App::~App() {
 
 void App::attach(Scene& scene) {
   _scene = &scene;
+  _canvasTreeVersion = ~std::uint64_t{0};
   const std::uint64_t id = ++*_attachment;
   std::weak_ptr<std::uint64_t> current = _attachment;
   Input* input = &_input;
-  scene.addSystem(Phase::Input, [current, id, input, &scene](float) {
+  // The event system is looked up again only when the tree has changed: a walk of the whole
+  // tree every frame would cost more than the rest of a headless frame.
+  scene.addSystem(Phase::Input, [current, id, input, &scene, found = Handle<ui::EventSystem>(),
+                                 foundIn = ~std::uint64_t{0}](float) mutable {
     const auto live = current.lock();
     if (!live || *live != id) return;
-    if (ui::EventSystem* events = ui::EventSystem::find(scene)) feedPointers(*input, *events);
+    if (foundIn != scene.treeVersion() || (found && !found->object().activeInHierarchy())) {
+      found = Handle<ui::EventSystem>(ui::EventSystem::find(scene));
+      foundIn = scene.treeVersion();
+    }
+    if (ui::EventSystem* events = found.get()) feedPointers(*input, *events);
   });
 }
 
@@ -173,9 +181,13 @@ bool App::frame(float delta) {
 
   const glm::ivec2 pixels = _window->drawableSize();
   if (_scene) {
-    // Every frame, not only on a resize: a canvas made during play (a screen, an overlay) must
-    // learn the window's size too. Canvases that already have it do nothing.
-    ui::setScreenSize(*_scene, static_cast<float>(pixels.x), static_cast<float>(pixels.y));
+    // On a resize, and whenever the tree has changed: a canvas made during play (a screen, an
+    // overlay) must learn the window's size too.
+    if (pixels != _canvasSize || _scene->treeVersion() != _canvasTreeVersion) {
+      ui::setScreenSize(*_scene, static_cast<float>(pixels.x), static_cast<float>(pixels.y));
+      _canvasSize = pixels;
+      _canvasTreeVersion = _scene->treeVersion();
+    }
     _scene->tick(delta);
     _audio->advance(delta);
     _renderer->render(*_scene, pixels.x, pixels.y);

@@ -247,6 +247,7 @@ Component& Object::attach(std::unique_ptr<Component> component) {
   _components.push_back(std::move(component));
   ref.onAttach();
   if (_scene) {
+    ++_scene->_treeVersion;
     if (auto* b = dynamic_cast<Behaviour*>(&ref)) _scene->registerBehaviour(*b);
     ref.onEnterScene();
     if (auto* b = dynamic_cast<Behaviour*>(&ref)) b->wake();
@@ -290,6 +291,7 @@ std::unique_ptr<Object> Object::clone() const {
 
 void Object::enterScene(Scene* scene) {
   _scene = scene;
+  ++scene->_treeVersion;
   for (const auto& c : _components) {
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) scene->registerBehaviour(*b);
     c->onEnterScene();
