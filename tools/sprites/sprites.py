@@ -13,6 +13,7 @@ Each picture is drawn at the size it is shown at on the 1080 × 1920 reference s
 
 import argparse
 import math
+import multiprocessing
 import os
 import sys
 
@@ -440,6 +441,22 @@ def same_picture(path, picture):
     return all(abs(a - b) <= 1 for a, b in zip(committed[2], picture.rgba()))
 
 
+def draw_one(job):
+    """Draws one picture and writes it, or compares it with the committed file; gives the
+    relative path when it differs (with --check) and None otherwise."""
+    relative, assets, check = job
+    picture = pictures()[relative]()
+    picture.bleed()
+    path = os.path.join(assets, relative)
+    if check:
+        return None if same_picture(path, picture) else relative
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(picture.png())
+    print(f"wrote {relative} ({picture.width} x {picture.height})")
+    return None
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true",
@@ -448,22 +465,12 @@ def main(argv):
     parser.add_argument("--assets", default=ASSETS, help="the asset folder")
     args = parser.parse_args(argv)
 
-    different = []
-    for relative, make in sorted(pictures().items()):
-        name = os.path.splitext(os.path.basename(relative))[0]
-        if args.only and name not in args.only:
-            continue
-        picture = make()
-        picture.bleed()
-        path = os.path.join(args.assets, relative)
-        if args.check:
-            if not same_picture(path, picture):
-                different.append(relative)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(picture.png())
-        print(f"wrote {relative} ({picture.width} x {picture.height})")
+    jobs = [(relative, args.assets, args.check) for relative in sorted(pictures())
+            if not args.only or os.path.splitext(os.path.basename(relative))[0] in args.only]
+    # The drawing is pure Python and slow for the big cards, so the pictures are drawn side by
+    # side, one process each core.
+    with multiprocessing.Pool(min(len(jobs), os.cpu_count() or 1) or 1) as pool:
+        different = [r for r in pool.map(draw_one, jobs, chunksize=1) if r]
     if different:
         print("differ from what the tool draws: " + ", ".join(different), file=sys.stderr)
         return 1
