@@ -23,6 +23,7 @@
 #include "game/core/GameContext.h"
 #include "game/core/GameManager.h"
 #include "game/core/SystemConfig.h"
+#include "game/core/Utils.h"
 #include "game/debug/AutoPlayer.h"
 #include "game/platform/Platform.h"
 #include "game/platform/RemoteSwitch.h"
@@ -119,6 +120,8 @@ bool GameSession::Start(const Options& options, std::string& error) {
     all << in.rdbuf();
     scriptText = all.str();
   }
+
+  if (options.seed || options.headless) game::Utils::SeedRandom(options.seed.value_or(1));
 
   engine::AppDesc appDesc;
   appDesc.headless = options.headless;

@@ -9,7 +9,7 @@ const char* Usage() {
          "               [--assets DIR] [--trace FILE] [--script FILE]\n"
          "               [--screenshot FILE --at S] [--free-look] [--autoplay]\n"
          "               [--report-first-frame] [--remote-switch URL]\n"
-         "               [--android stand-in|silent]\n"
+         "               [--android stand-in|silent] [--seed N]\n"
          "  --headless      run without a window at a fixed frame length\n"
          "  --seconds S     game seconds to run (headless), then exit\n"
          "  --frame-ms MS   fixed frame length of a headless run (default 16.667)\n"
@@ -23,7 +23,8 @@ const char* Usage() {
          "  --report-first-frame   print 'shown' once the stage and HUD are on screen, and exit\n"
          "  --remote-switch URL    fetch the remote switch text from URL ('' fetches nothing)\n"
          "  --android stand-in|silent   what answers adverts and events (default: stand-in in a\n"
-         "                         window, silent headless)\n";
+         "                         window, silent headless)\n"
+         "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -86,6 +87,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!v || !number(*v, a, options.screenshotAt)) return std::nullopt;
     } else if (a == "--free-look") {
       options.freeLook = true;
+    } else if (a == "--seed") {
+      auto v = value(i, a);
+      std::uint32_t seed = 0;
+      if (!v) return std::nullopt;
+      const auto [end, bad] = std::from_chars(v->data(), v->data() + v->size(), seed);
+      if (bad != std::errc() || end != v->data() + v->size()) {
+        error = "--seed needs a whole number from 0 to 4294967295, not '" + *v + "'";
+        return std::nullopt;
+      }
+      options.seed = seed;
     } else if (a == "--autoplay") {
       options.autoplay = true;
     } else if (a == "--report-first-frame") {

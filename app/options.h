@@ -1,6 +1,7 @@
 #pragma once
 /// The command line of the veltrap program.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct Options {
   bool freeLook = false;
   /// Plays by itself: shoots when the shot line is clear and taps the result screens on.
   bool autoplay = false;
+  /// Seeds the game's chance (coin rows, the shop's random unlocks); none: a fixed seed headless,
+  /// so a run can be repeated exactly, and the system's entropy in a window.
+  std::optional<std::uint32_t> seed;
   /// Prints one line once the first frame with the stage and the HUD has been shown, then exits.
   bool reportFirstFrame = false;
   /// The remote switch's address; none keeps the build's setting, "" fetches nothing.

@@ -20,4 +20,13 @@ std::string Utils::Dictionary2String(const StringDictionary& dict) {
   return text;
 }
 
+std::mt19937& Utils::Random() {
+  static std::mt19937 random{std::random_device{}()};
+  return random;
+}
+
+void Utils::SeedRandom(std::uint32_t seed) {
+  Random().seed(seed);
+}
+
 }  // namespace game

@@ -1,6 +1,8 @@
 #pragma once
-/// Small lookups the screens and the analytics calls share.
+/// Small lookups the screens and the analytics calls share, and the game's source of chance.
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,12 @@ class Utils {
   }
   /// {"k":"v","k2":"v2"} in insertion order; nothing is escaped.
   static std::string Dictionary2String(const StringDictionary& dict);
+
+  /// The one source of chance of the game (coin rows, the shop's random unlocks), seeded from
+  /// the system at first use unless SeedRandom has fixed it.
+  static std::mt19937& Random();
+  /// Starts the source of chance again from `seed`, so a run can be played again exactly.
+  static void SeedRandom(std::uint32_t seed);
 };
 
 }  // namespace game

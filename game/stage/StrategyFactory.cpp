@@ -9,14 +9,14 @@
 #include "game/core/GameContext.h"
 #include "game/core/Logger.h"
 #include "game/core/ResManager.h"
+#include "game/core/Utils.h"
 #include "game/stage/StrategyManager.h"
 
 namespace game {
 namespace {
 
 int RandomGoldNum() {
-  static std::mt19937 engine{std::random_device{}()};
-  return std::uniform_int_distribution<int>(1, 3)(engine);
+  return std::uniform_int_distribution<int>(1, 3)(Utils::Random());
 }
 
 /// Size of the obstacle's own mesh along x and y, times its local scale; zero (with a warning)

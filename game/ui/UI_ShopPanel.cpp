@@ -54,11 +54,6 @@ bool Owned(const std::vector<int>& owned, int id) {
   return std::find(owned.begin(), owned.end(), id) != owned.end();
 }
 
-std::mt19937& Random() {
-  static std::mt19937 random{std::random_device{}()};
-  return random;
-}
-
 void Notify(int id, int tag = 0) {
   NoticeDispatcher::GetInstance().Notify(id, tag);
 }
@@ -346,7 +341,7 @@ void UI_ShopPanel::OnGunBtnUnlock() {
   std::uniform_int_distribution<int> draw(1, entries);
   randomPickIndex.clear();
   while (static_cast<int>(randomPickIndex.size()) < locked) {
-    const int c = draw(Random());
+    const int c = draw(Utils::Random());
     if (Owned(player.OwnedGunList(), c)) continue;
     if (!randomPickIndex.empty() && randomPickIndex.back() == c) continue;
     randomPickIndex.push_back(c);
@@ -384,7 +379,7 @@ void UI_ShopPanel::OnTargetBtnUnlock() {
       static_cast<int>(player.OwnedTargetList().size()));
   if (!player.affordable(cost)) return;
   std::uniform_int_distribution<std::size_t> draw(0, locked.size() - 1);
-  ShopItem& won = *locked[draw(Random())];
+  ShopItem& won = *locked[draw(Utils::Random())];
   player.popY = 0;
   player.AddGold(-cost);
   player.UnlockTarget(won.Data().id);

@@ -73,6 +73,17 @@ class AutoPlay(unittest.TestCase):
         self.assertLessEqual(abs(on["t"] - success - READ_MS), FRAME_MS + 1)
         self.assertGreaterEqual(run.lines[-1]["record"]["level"], 2)
 
+    def test_two_runs_with_one_seed_play_the_same_game(self):
+        # Bonus levels lay coin rows by chance; level 5 leads into the first of them.
+        records = []
+        for seed in ("7", "7"):
+            with tempfile.TemporaryDirectory() as folder:
+                run = Run(folder, level=5, step=1)
+                run.play(20, extra=("--seed", seed))
+                records.append(run.lines[-1]["record"])
+        self.assertGreater(records[0]["goldlevel"], 0, "no bonus level was played")
+        self.assertEqual(records[0], records[1])
+
     def test_on_a_busy_late_step_it_waits_for_a_clear_line(self):
         run = Run(self.dir.name, level=57, step=4)
         run.play(20)
