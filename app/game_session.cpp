@@ -185,6 +185,8 @@ bool GameSession::Start(const Options& options, std::string& error) {
   }
   if (options.freeLook) ToggleFreeLook();
   if (options.autoplay) _scene->createObject("AutoPlayer").addComponent<game::AutoPlayer>();
+  // The window shows the stage once it stands, not the frames in which it is being put up.
+  if (!options.headless) _app->holdDrawingUntil([] { return StageIsPlayable(); });
   if (options.reportFirstFrame)
     _scene->addSystem(engine::Phase::Render, [this](float) {
       _drawsPlayableStage = _drawsPlayableStage || StageIsPlayable();

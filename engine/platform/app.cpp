@@ -144,8 +144,10 @@ void App::pumpEvents() {
   }
 }
 
-void App::pace(std::uint64_t frameStart) {
-  if (_window->vsync() || _desc.maxFrameRate <= 0 || !_window->isSystemWindow()) return;
+void App::pace(std::uint64_t frameStart, bool presented) {
+  // A frame that presented nothing did not wait for the display, even with vsync.
+  if ((presented && _window->vsync()) || _desc.maxFrameRate <= 0 || !_window->isSystemWindow())
+    return;
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
   const double left = 1.0 / _desc.maxFrameRate - spent;
@@ -180,6 +182,7 @@ bool App::frame(float delta) {
   }
 
   const glm::ivec2 pixels = _window->drawableSize();
+  bool drawn = true;
   if (_scene) {
     // On a resize, and whenever the tree has changed: a canvas made during play (a screen, an
     // overlay) must learn the window's size too.
@@ -190,20 +193,44 @@ bool App::frame(float delta) {
     }
     _scene->tick(delta);
     _audio->advance(delta);
-    _renderer->render(*_scene, pixels.x, pixels.y);
+    // Counted in game time, which cuts a long frame short: a slow first compile must not use
+    // the whole hold up at once.
+    drawn = drawsThisFrame(_scene->clock().deltaTime);
+    if (drawn)
+      _renderer->render(*_scene, pixels.x, pixels.y);
+    else
+      warmUp(*_renderer, *_scene, pixels.x, pixels.y);
   }
   if (!_screenshotPath.empty()) {
     _screenshotSaved = saveScreenshot(*_renderer, pixels.x, pixels.y, _screenshotPath);
     if (_screenshotSaved) log::info("app: saved the frame as '{}'", _screenshotPath);
     _screenshotPath.clear();
   }
-  _window->present();
+  if (drawn) _window->present();
   // What arrives from here on (events, or a test's taps) belongs to the next frame.
   _input.beginFrame();
-  pace(start);
+  pace(start, drawn);
   _lastFrame = start;
   _ranFrame = true;
   return !_quit;
+}
+
+void App::holdDrawingUntil(std::function<bool()> ready, float atMostSeconds) {
+  _drawWhenReady = std::move(ready);
+  _holdLeft = atMostSeconds;
+}
+
+bool App::drawsThisFrame(float gameSeconds) {
+  if (!_drawWhenReady || !_screenshotPath.empty()) return true;
+  if (_drawWhenReady()) {
+    _drawWhenReady = nullptr;
+    return true;
+  }
+  _holdLeft -= gameSeconds;
+  if (_holdLeft > 0.0f) return false;
+  log::warn("app: the scene is still not ready to be drawn; drawing it as it is");
+  _drawWhenReady = nullptr;
+  return true;
 }
 
 int App::run() {

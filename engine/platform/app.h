@@ -85,6 +85,13 @@ class App {
   /// Called on the loop's thread when the app pauses (true) or resumes (false).
   void setOnPause(std::function<void(bool paused)> call) { _onPause = std::move(call); }
 
+  /// Until `ready` first says yes, frames tick the scene without showing it (the window shows
+  /// nothing yet); they only get the renderer ready for it (warmUp), so the first frame shown
+  /// need not wait for the driver's shader builds. From then on every frame is drawn.
+  /// After `atMostSeconds` of game time held, frames are drawn anyway (with a warning), so a start
+  /// that never gets ready still shows what it has. A frame asked for as a screenshot is drawn.
+  void holdDrawingUntil(std::function<bool()> ready, float atMostSeconds = 2.0f);
+
   /// Saves the next frame drawn as a PNG at `path` (before it is presented).
   void requestScreenshot(std::string path) { _screenshotPath = std::move(path); }
   /// Whether the last screenshot asked for was written.
@@ -94,7 +101,8 @@ class App {
   struct Lifecycle;
   void pumpEvents();
   void setPaused(bool paused);
-  void pace(std::uint64_t frameStart);
+  void pace(std::uint64_t frameStart, bool presented);
+  bool drawsThisFrame(float gameSeconds);
 
   AppDesc _desc;
   std::unique_ptr<Window> _window;
@@ -117,6 +125,8 @@ class App {
   std::function<void(bool)> _onPause;
   std::string _screenshotPath;
   bool _screenshotSaved = false;
+  std::function<bool()> _drawWhenReady;
+  float _holdLeft = 0.0f;
 };
 
 }  // namespace engine

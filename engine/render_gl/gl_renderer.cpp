@@ -91,9 +91,10 @@ struct ParticleVertex {
 
 struct Target {
   gl::Framebuffer framebuffer;
+  // With multisampling: the picture as drawn, and the framebuffer it is resolved into.
   gl::Renderbuffer color;
-  gl::Renderbuffer depth;
   gl::Framebuffer resolved;
+  gl::Renderbuffer depth;
   gl::Texture resolvedColor;
   glm::ivec2 size{0};
   int samples = 0;
@@ -135,6 +136,7 @@ class GlRenderer final : public Renderer {
 
   bool init();
   void render(Scene& scene, int width, int height) override;
+  void warmUp(Scene& scene, int width, int height);
   bool readPixels(int x, int y, int width, int height, std::vector<std::uint8_t>& rgba) override;
   GlRendererStats stats() const { return {_meshes.uploads(), _meshes.size(), _texts.size()}; }
 
@@ -147,6 +149,7 @@ class GlRenderer final : public Renderer {
   void drawFloor(const Backdrop& backdrop, const glm::mat4& viewProjection);
   void drawMeshes(const glm::mat4& viewProjection, bool transparent);
   void drawParticles(const Camera& camera, const glm::mat4& viewProjection);
+  void draw(Scene& scene, glm::ivec2 size);
   void drawFiltered(const Camera* camera);
   void drawUi(const Scene& scene, glm::ivec2 size);
   void flushUi();
@@ -193,6 +196,8 @@ class GlRenderer final : public Renderer {
   GLuint _uiTexture = 0;
   ui::Rect _uiClip;
   glm::ivec2 _screen{0};
+  // The pixels drawn into: the whole picture, or one pixel while warming up.
+  glm::ivec2 _viewport{0};
   std::vector<std::string> _warned;
 };
 
@@ -316,21 +321,6 @@ void GlRenderer::ensureTarget(glm::ivec2 size) {
   _target.size = size;
   _target.samples = samples;
 
-  _target.color = gl::Renderbuffer(gl::genRenderbuffer());
-  glBindRenderbuffer(GL_RENDERBUFFER, _target.color.get());
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_RGBA8, size.x,
-                                   size.y);
-  _target.depth = gl::Renderbuffer(gl::genRenderbuffer());
-  glBindRenderbuffer(GL_RENDERBUFFER, _target.depth.get());
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH_COMPONENT24,
-                                   size.x, size.y);
-  _target.framebuffer = gl::Framebuffer(gl::genFramebuffer());
-  glBindFramebuffer(GL_FRAMEBUFFER, _target.framebuffer.get());
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                            _target.color.get());
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                            _target.depth.get());
-
   _target.resolvedColor = gl::Texture(gl::genTexture());
   glBindTexture(GL_TEXTURE_2D, _target.resolvedColor.get());
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -338,10 +328,31 @@ void GlRenderer::ensureTarget(glm::ivec2 size) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  _target.resolved = gl::Framebuffer(gl::genFramebuffer());
-  glBindFramebuffer(GL_FRAMEBUFFER, _target.resolved.get());
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                         _target.resolvedColor.get(), 0);
+  _target.depth = gl::Renderbuffer(gl::genRenderbuffer());
+  glBindRenderbuffer(GL_RENDERBUFFER, _target.depth.get());
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH_COMPONENT24,
+                                   size.x, size.y);
+  _target.framebuffer = gl::Framebuffer(gl::genFramebuffer());
+  glBindFramebuffer(GL_FRAMEBUFFER, _target.framebuffer.get());
+  if (samples > 1) {
+    // Multisampled pictures are drawn apart and resolved into the texture the filter reads.
+    _target.color = gl::Renderbuffer(gl::genRenderbuffer());
+    glBindRenderbuffer(GL_RENDERBUFFER, _target.color.get());
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              _target.color.get());
+    _target.resolved = gl::Framebuffer(gl::genFramebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, _target.resolved.get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           _target.resolvedColor.get(), 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, _target.framebuffer.get());
+  } else {
+    // One sample needs no resolve: the scene is drawn straight into the texture.
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           _target.resolvedColor.get(), 0);
+  }
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                            _target.depth.get());
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     log::error("render: the {} x {} picture buffer is not usable", size.x, size.y);
 }
@@ -565,7 +576,7 @@ void GlRenderer::drawFiltered(const Camera* camera) {
   const glm::vec4 tint(amount > 0.0f ? sum / amount : glm::vec3(0.0f), amount);
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, _target.size.x, _target.size.y);
+  glViewport(0, 0, _viewport.x, _viewport.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glUseProgram(_filter.program.get());
@@ -621,7 +632,7 @@ void GlRenderer::drawUi(const Scene& scene, glm::ivec2 size) {
   if (_drawList.items().empty()) return;
   _screen = size;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, size.x, size.y);
+  glViewport(0, 0, _viewport.x, _viewport.y);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -682,7 +693,20 @@ void GlRenderer::drawUi(const Scene& scene, glm::ivec2 size) {
 
 void GlRenderer::render(Scene& scene, int width, int height) {
   if (width <= 0 || height <= 0) return;
-  const glm::ivec2 size(width, height);
+  _viewport = glm::ivec2(width, height);
+  draw(scene, _viewport);
+  ++_framesDrawn;
+}
+
+void GlRenderer::warmUp(Scene& scene, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  // The driver builds its code for each shader and state when a draw first uses them, whatever
+  // the draw covers; one pixel makes that all the draw costs.
+  _viewport = glm::ivec2(1);
+  draw(scene, glm::ivec2(width, height));
+}
+
+void GlRenderer::draw(Scene& scene, glm::ivec2 size) {
   ensureTarget(size);
   _list.collect(scene);
   const Backdrop* backdrop = Backdrop::of(scene);
@@ -690,7 +714,7 @@ void GlRenderer::render(Scene& scene, int width, int height) {
   prepareShadows();
 
   glBindFramebuffer(GL_FRAMEBUFFER, _target.framebuffer.get());
-  glViewport(0, 0, width, height);
+  glViewport(0, 0, _viewport.x, _viewport.y);
   glDisable(GL_SCISSOR_TEST);
   const Camera* camera = _list.camera;
   const glm::vec4 clear = camera ? camera->settings().clearColor : glm::vec4(0, 0, 0, 1);
@@ -701,7 +725,7 @@ void GlRenderer::render(Scene& scene, int width, int height) {
   if (camera) {
     _light.cameraPosition = camera->object().position();
     const glm::mat4 viewProjection =
-        camera->projectionMatrix(static_cast<float>(width) / static_cast<float>(height)) *
+        camera->projectionMatrix(static_cast<float>(size.x) / static_cast<float>(size.y)) *
         camera->viewMatrix();
     if (backdrop) drawSky(*backdrop, viewProjection);
     if (backdrop && backdrop->settings().showFloor) drawFloor(*backdrop, viewProjection);
@@ -712,15 +736,17 @@ void GlRenderer::render(Scene& scene, int width, int height) {
     warnOnce("camera", [] { return "the scene has no main camera; only its UI is drawn"; });
   }
 
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, _target.framebuffer.get());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _target.resolved.get());
-  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (_target.samples > 1) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _target.framebuffer.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _target.resolved.get());
+    glBlitFramebuffer(0, 0, _viewport.x, _viewport.y, 0, 0, _viewport.x, _viewport.y,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   drawFiltered(camera);
   drawUi(scene, size);
 
   _texts.endFrame();
   _meshes.collect();
-  ++_framesDrawn;
   if (const GLenum error = glGetError(); error != GL_NO_ERROR)
     warnOnce("gl error",
              [error] { return fmt::format("OpenGL reported error 0x{:x} while drawing", error); });
@@ -763,6 +789,10 @@ std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc) {
   log::info("render: {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   return renderer;
+}
+
+void warmUp(Renderer& renderer, Scene& scene, int width, int height) {
+  if (auto* gl = dynamic_cast<GlRenderer*>(&renderer)) gl->warmUp(scene, width, height);
 }
 
 GlRendererStats glRendererStats(const Renderer& renderer) {

@@ -31,6 +31,12 @@ struct GlRendererDesc {
 /// shaders cannot be built) the reason is logged and a NullRenderer comes back instead.
 std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc = {});
 
+/// Gets `renderer` ready to draw `scene` at `width` × `height` pixels without showing anything:
+/// the scene is drawn into a single pixel, so the driver builds its code for every shader and
+/// state the frame uses, and meshes, sprites and texts are uploaded. For the frames before a
+/// scene is shown; nothing happens when `renderer` is not a GL renderer.
+void warmUp(Renderer& renderer, Scene& scene, int width, int height);
+
 /// What a GL renderer keeps on the graphics card.
 struct GlRendererStats {
   /// Meshes uploaded since the renderer started.

@@ -176,6 +176,49 @@ TEST(HeadlessApp, TellsACanvasMadeDuringPlayTheWindowsSize) {
   EXPECT_EQ(canvas.screenSize(), glm::vec2(window));
 }
 
+TEST(HeadlessApp, HoldsDrawingUntilTheSceneIsReadyAndThenAsksNoMore) {
+  AppDesc desc;
+  desc.headless = true;
+  App app(desc);
+  ButtonScene stage;
+  app.attach(stage.scene);
+  int asked = 0;
+  app.holdDrawingUntil([&] { return ++asked == 3; });
+  LogCapture capture;
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(app.frame(0.1f));
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(stage.scene.clock().frameCount, 6u) << "held frames still tick the scene";
+  EXPECT_TRUE(capture.lines.empty());
+}
+
+TEST(HeadlessApp, DrawsASceneThatIsNeverReadyOnceTheHoldRunsOutAndSaysSo) {
+  struct Case {
+    float frame;
+    float hold;
+    int asked;
+  };
+  // Frames count as the game time they get, so a long frame uses up only a cut frame's worth.
+  for (const Case c : {Case{0.1f, 0.25f, 3}, Case{5.0f, 0.5f, 2}}) {
+    AppDesc desc;
+    desc.headless = true;
+    App app(desc);
+    ButtonScene stage;
+    app.attach(stage.scene);
+    int asked = 0;
+    app.holdDrawingUntil(
+        [&] {
+          ++asked;
+          return false;
+        },
+        c.hold);
+    LogCapture capture;
+    for (int i = 0; i < 5; ++i) app.frame(c.frame);
+    EXPECT_EQ(asked, c.asked) << "frames of " << c.frame << " s, held for " << c.hold << " s";
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_NE(capture.lines[0].find("not ready"), std::string::npos);
+  }
+}
+
 class DummyVideoApp : public ::testing::Test {
  protected:
   void SetUp() override {
