@@ -55,6 +55,8 @@ struct ColliderState {
   /// of its ancestors, as of the last sync.
   glm::mat4 seen{0.0f};
   std::size_t lineage = 0;
+  /// Object::transformChanges() when `seen` was last found to hold.
+  std::uint64_t seenAt = 0;
   /// Where the shape stands in its frame.
   Pose pose;
 };
@@ -73,6 +75,8 @@ struct BodyState {
   Pose offset;
   bool shapeDirty = true;
   glm::mat4 seen{0.0f};
+  /// Object::transformChanges() when `seen` was last found to hold.
+  std::uint64_t seenAt = 0;
   glm::vec3 scale{0.0f};
   /// State before the current step: whether it moved at all, and its velocities and centre of
   /// mass for contacts' relative velocity.

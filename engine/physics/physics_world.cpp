@@ -52,6 +52,23 @@ glm::mat4 matrixInFrame(const Object& object, const Object* frame, std::size_t& 
   return matrix;
 }
 
+/// The fingerprint of matrixInFrame alone.
+std::size_t lineageOf(const Object& object) {
+  std::size_t print = 14695981039346656037u;
+  for (const Object* at = &object; at; at = at->parent())
+    print = (print ^ reinterpret_cast<std::uintptr_t>(at)) * 1099511628211u;
+  return print;
+}
+
+/// Whether the transform of `object` or of an ancestor below `frame` (null: any ancestor) was
+/// set after the count of transform changes stood at `since`: what matrixInFrame would give may
+/// have changed only then.
+bool movedSince(const Object& object, const Object* frame, std::uint64_t since) {
+  for (const Object* at = &object; at && at != frame; at = at->parent())
+    if (at->transformStamp() > since) return true;
+  return false;
+}
+
 const Entry& entryOf(const btCollisionObject* object) {
   return *static_cast<const Entry*>(object->getUserPointer());
 }
@@ -117,9 +134,9 @@ void tell(const Handle<Object>& target, Call&& call) {
   if (!object || object->destroyed()) return;
   for (std::size_t i = 0; i < object->componentCount(); ++i) {
     Component* component = object->component(i);
-    auto* listener = dynamic_cast<ContactListener*>(component);
+    auto* listener = componentCast<ContactListener>(component);
     if (!listener) continue;
-    if (auto* behaviour = dynamic_cast<Behaviour*>(component);
+    if (auto* behaviour = componentCast<Behaviour>(component);
         behaviour && !behaviour->isActiveAndEnabled())
       continue;
     call(*listener);
@@ -157,7 +174,7 @@ glm::vec3 WorldState::velocityAt(const Entry& entry, glm::vec3 point) {
 RigidBody* WorldState::bodyAbove(const Object& object) {
   for (const Object* at = &object; at; at = at->parent()) {
     for (std::size_t i = 0; i < at->componentCount(); ++i) {
-      auto* body = dynamic_cast<RigidBody*>(at->component(i));
+      auto* body = componentCast<RigidBody>(at->component(i));
       if (body && body->_state) return body;
     }
   }
@@ -225,7 +242,7 @@ void WorldState::enlist(RigidBody& body) {
   if (body._state) return;
   Object& object = body.object();
   for (std::size_t i = 0; i < object.componentCount(); ++i) {
-    auto* other = dynamic_cast<RigidBody*>(object.component(i));
+    auto* other = componentCast<RigidBody>(object.component(i));
     if (other && other != &body && other->_state) {
       log::warn("'{}' has a second RigidBody; only the first one moves it", object.name());
       return;
@@ -245,6 +262,7 @@ void WorldState::enlist(RigidBody& body) {
   state.body->setUserPointer(&state.entry);
   std::size_t lineage = 0;
   state.seen = matrixInFrame(object, nullptr, lineage);
+  state.seenAt = Object::transformChanges();
   state.scale = object.lossyScale();
   const btTransform start = toBullet(worldPose(object));
   state.body->setWorldTransform(start);
@@ -321,8 +339,10 @@ void WorldState::sync() {
 
 void WorldState::syncBody(RigidBody& body) {
   BodyState& state = *body._state;
+  if (!movedSince(body.object(), nullptr, state.seenAt)) return;
   std::size_t lineage = 0;
   const glm::mat4 matrix = matrixInFrame(body.object(), nullptr, lineage);
+  state.seenAt = Object::transformChanges();
   if (matrix == state.seen) return;
   state.seen = matrix;
   const glm::vec3 scale = body.object().lossyScale();
@@ -338,9 +358,11 @@ void WorldState::syncCollider(Collider& collider) {
   ColliderState& state = *collider._state;
   const Object& object = collider.object();
   auto frame = [&state]() -> const Object* { return state.home ? &state.home->object() : nullptr; };
-  std::size_t lineage = 0;
-  glm::mat4 matrix = matrixInFrame(object, frame(), lineage);
+  std::size_t lineage = lineageOf(object);
   const bool rehoming = state.homeless || lineage != state.lineage;
+  if (!rehoming && !state.dirty && !movedSince(object, frame(), state.seenAt)) return;
+  glm::mat4 matrix = matrixInFrame(object, frame(), lineage);
+  state.seenAt = Object::transformChanges();
   if (!rehoming && !state.dirty && matrix == state.seen) return;
   state.lineage = lineage;
   if (rehoming) {
@@ -549,6 +571,7 @@ void WorldState::writeBack() {
     object.setRotation(pose.rotation);
     std::size_t lineage = 0;
     state.seen = matrixInFrame(object, nullptr, lineage);
+    state.seenAt = Object::transformChanges();
   }
 }
 

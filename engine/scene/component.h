@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -113,6 +115,41 @@ class Behaviour : public Component {
   bool _enableCalled = false;
   bool _registered = false;
 };
+
+namespace detail {
+/// What dynamic_cast<T*> answered for each concrete kind of component met so far. The tree walks
+/// ask "is this a T?" of every component they pass and mostly hear no, and each no from
+/// dynamic_cast compares type names character by character; a kind's answer never changes.
+template <class T>
+struct KindAnswers {
+  struct Answer {
+    const std::type_info* kind;
+    bool isT;
+  };
+  static inline std::vector<Answer> answers;
+};
+}  // namespace detail
+
+/// The component as a T (a component kind, or any other class a kind derives from), or null:
+/// dynamic_cast<T*>, but a kind that is not a T is turned away after one pointer comparison.
+/// Not for use from more than one thread.
+template <class T>
+T* componentCast(Component* component) {
+  if (!component) return nullptr;
+  const std::type_info* kind = &typeid(*component);
+  if constexpr (std::is_base_of_v<Component, T>)
+    if (kind == &typeid(T)) return static_cast<T*>(component);
+  auto& answers = detail::KindAnswers<std::remove_cv_t<T>>::answers;
+  for (const auto& answer : answers)
+    if (answer.kind == kind) return answer.isT ? dynamic_cast<T*>(component) : nullptr;
+  T* cast = dynamic_cast<T*>(component);
+  answers.push_back({kind, cast != nullptr});
+  return cast;
+}
+template <class T>
+const T* componentCast(const Component* component) {
+  return componentCast<const T>(const_cast<Component*>(component));
+}
 
 }  // namespace engine
 

@@ -78,7 +78,7 @@ void Object::updateActivity(bool wasActive) {
     for (const auto& c : o->_children) subtree.emplace_back(c.get());
     std::vector<Handle<Behaviour>> behaviours;
     for (const auto& c : o->_components)
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
+      if (auto* b = componentCast<Behaviour>(c.get())) behaviours.emplace_back(b);
     for (auto& h : behaviours) {
       // Each behaviour's own state decides: a handler before it may have switched the tree.
       if (Behaviour* b = h.get(); b && b->isActiveAndEnabled())
@@ -123,11 +123,13 @@ std::unique_ptr<Object> Object::release(Object& child) {
   std::unique_ptr<Object> owned = std::move(*it);
   _children.erase(it);
   owned->_parent = nullptr;
+  owned->touchTransform();
   return owned;
 }
 
 void Object::adoptChild(std::unique_ptr<Object> child) {
   child->_parent = this;
+  child->touchTransform();
   _children.push_back(std::move(child));
 }
 
@@ -174,24 +176,30 @@ void Object::setParent(Object* parent, bool keepWorld) {
     _localScale = glm::vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : 0.0f,
                             parentScale.y != 0 ? worldScale.y / parentScale.y : 0.0f,
                             parentScale.z != 0 ? worldScale.z / parentScale.z : 0.0f);
+    touchTransform();
   }
   updateActivity(was);
 }
 
 void Object::setLocalRotation(glm::quat rotation) {
   _localRotation = glm::normalize(rotation);
+  touchTransform();
 }
 glm::vec3 Object::localEulerAngles() const {
   return eulerFromQuat(_localRotation);
 }
 void Object::setLocalEulerAngles(glm::vec3 degrees) {
   _localRotation = quatFromEuler(degrees);
+  touchTransform();
 }
 
 glm::mat4 Object::localMatrix() const {
+  if (_localMatrixStamp == _transformStamp) return _localMatrix;
   glm::mat4 m = glm::translate(glm::mat4(1.0f), _localPosition);
   m *= glm::mat4_cast(_localRotation);
-  return glm::scale(m, _localScale);
+  _localMatrix = glm::scale(m, _localScale);
+  _localMatrixStamp = _transformStamp;
+  return _localMatrix;
 }
 
 glm::mat4 Object::localToWorld() const {
@@ -210,11 +218,9 @@ glm::vec3 Object::position() const {
 }
 
 void Object::setPosition(glm::vec3 position) {
-  if (!_parent) {
-    _localPosition = position;
-    return;
-  }
-  _localPosition = glm::vec3(_parent->worldToLocal() * glm::vec4(position, 1.0f));
+  _localPosition =
+      _parent ? glm::vec3(_parent->worldToLocal() * glm::vec4(position, 1.0f)) : position;
+  touchTransform();
 }
 
 glm::quat Object::rotation() const {
@@ -226,6 +232,7 @@ glm::quat Object::rotation() const {
 void Object::setRotation(glm::quat rotation) {
   const glm::quat parentRot = _parent ? _parent->rotation() : glm::quat(1, 0, 0, 0);
   _localRotation = glm::normalize(glm::inverse(parentRot) * rotation);
+  touchTransform();
 }
 
 glm::vec3 Object::eulerAngles() const {
@@ -248,9 +255,9 @@ Component& Object::attach(std::unique_ptr<Component> component) {
   ref.onAttach();
   if (_scene) {
     ++_scene->_treeVersion;
-    if (auto* b = dynamic_cast<Behaviour*>(&ref)) _scene->registerBehaviour(*b);
+    if (auto* b = componentCast<Behaviour>(&ref)) _scene->registerBehaviour(*b);
     ref.onEnterScene();
-    if (auto* b = dynamic_cast<Behaviour*>(&ref)) b->wake();
+    if (auto* b = componentCast<Behaviour>(&ref)) b->wake();
   }
   return ref;
 }
@@ -263,7 +270,7 @@ bool Object::sendMessage(std::string_view method, const std::any& argument) {
   if (!_scene) return false;
   std::vector<Handle<Behaviour>> receivers;
   for (const auto& c : _components)
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) receivers.emplace_back(b);
+    if (auto* b = componentCast<Behaviour>(c.get())) receivers.emplace_back(b);
   bool handled = false;
   for (auto& h : receivers)
     if (Behaviour* b = h.get()) handled = b->receiveMessage(method, argument) || handled;
@@ -278,6 +285,7 @@ std::unique_ptr<Object> Object::clone() const {
   copy->_localPosition = _localPosition;
   copy->_localRotation = _localRotation;
   copy->_localScale = _localScale;
+  copy->touchTransform();
   for (const auto& c : _components) {
     if (auto made = c->clone()) {
       made->_object = copy.get();
@@ -293,7 +301,7 @@ void Object::enterScene(Scene* scene) {
   _scene = scene;
   ++scene->_treeVersion;
   for (const auto& c : _components) {
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) scene->registerBehaviour(*b);
+    if (auto* b = componentCast<Behaviour>(c.get())) scene->registerBehaviour(*b);
     c->onEnterScene();
   }
   for (const auto& c : _children) c->enterScene(scene);

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,14 +76,20 @@ class Object : public Tracked {
 
   // --- transform ---
   glm::vec3 localPosition() const { return _localPosition; }
-  void setLocalPosition(glm::vec3 position) { _localPosition = position; }
+  void setLocalPosition(glm::vec3 position) {
+    _localPosition = position;
+    touchTransform();
+  }
   glm::quat localRotation() const { return _localRotation; }
   void setLocalRotation(glm::quat rotation);
   /// Degrees.
   glm::vec3 localEulerAngles() const;
   void setLocalEulerAngles(glm::vec3 degrees);
   glm::vec3 localScale() const { return _localScale; }
-  void setLocalScale(glm::vec3 scale) { _localScale = scale; }
+  void setLocalScale(glm::vec3 scale) {
+    _localScale = scale;
+    touchTransform();
+  }
 
   glm::vec3 position() const;
   void setPosition(glm::vec3 position);
@@ -99,6 +106,15 @@ class Object : public Tracked {
   glm::mat4 localToWorld() const;
   glm::mat4 worldToLocal() const;
 
+  /// When this object last had its local transform set or its parent changed, on the count of
+  /// such changes to every object so far (transformChanges). Whatever is worked out from the
+  /// world transforms of an object and its ancestors still holds while none of them has a stamp
+  /// above the count taken when it was worked out. Setting a transform to the value it has counts
+  /// as a change.
+  std::uint64_t transformStamp() const { return _transformStamp; }
+  /// How many times, in all, an object's local transform was set or its parent changed.
+  static std::uint64_t transformChanges() { return s_transformChanges; }
+
   // --- components ---
   /// Attaches a new component of kind T built from `args`.
   template <class T, class... A>
@@ -114,7 +130,7 @@ class Object : public Tracked {
   template <class T>
   T* getComponent() const {
     for (const auto& c : _components)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = componentCast<T>(c.get())) return t;
     return nullptr;
   }
   /// The first component of kind T on this object or below it (depth first), or null.
@@ -131,7 +147,7 @@ class Object : public Tracked {
   void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = true) const {
     if (!includeInactive && !activeInHierarchy()) return;
     for (const auto& c : _components)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = componentCast<T>(c.get())) out.push_back(t);
     for (const auto& c : _children) c->getComponentsInChildren(out, includeInactive);
   }
   std::size_t componentCount() const { return _components.size(); }
@@ -153,6 +169,7 @@ class Object : public Tracked {
   void updateActivity(bool wasActive);
   std::unique_ptr<Object> release(Object& child);
   void adoptChild(std::unique_ptr<Object> child);
+  void touchTransform() { _transformStamp = ++s_transformChanges; }
 
   std::string _name;
   std::string _tag;
@@ -164,6 +181,12 @@ class Object : public Tracked {
   glm::vec3 _localPosition{0.0f};
   glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 _localScale{1.0f};
+  std::uint64_t _transformStamp = ++s_transformChanges;
+  // localMatrix() as of the stamp beside it; the world transforms of everything below ask for it
+  // again and again.
+  mutable glm::mat4 _localMatrix{1.0f};
+  mutable std::uint64_t _localMatrixStamp = 0;
+  static inline std::uint64_t s_transformChanges = 0;
   std::vector<std::unique_ptr<Object>> _children;
   std::vector<std::unique_ptr<Component>> _components;
 };

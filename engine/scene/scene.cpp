@@ -107,7 +107,7 @@ void Scene::teardown(Object& object) {
   for (const auto& o : order) {
     o->_destroyRequested = true;
     for (std::size_t c = 0; c < o->componentCount(); ++c)
-      if (auto* b = dynamic_cast<Behaviour*>(o->component(c))) behaviours.emplace_back(b);
+      if (auto* b = componentCast<Behaviour>(o->component(c))) behaviours.emplace_back(b);
   }
   for (auto& h : behaviours)
     if (Behaviour* b = h.get()) b->sleep();
@@ -149,6 +149,16 @@ void Scene::ensureStarted(Behaviour& behaviour) {
   behaviour.onStart();
 }
 
+bool Scene::takesPart(const Behaviour& behaviour) {
+  if (behaviour._destroyRequested || !behaviour._enabled || !behaviour.hasObject() ||
+      !behaviour.object().scene())
+    return false;
+  // One walk up the tree for what activeInHierarchy() and destroyed() would each walk.
+  for (const Object* o = &behaviour.object(); o; o = o->_parent)
+    if (!o->_active || o->_destroyRequested) return false;
+  return true;
+}
+
 void Scene::addSystem(Phase phase, std::function<void(float)> system) {
   _systems.push_back({phase, std::move(system)});
 }
@@ -165,8 +175,7 @@ void Scene::tick(float delta) {
   auto eachLive = [this](auto&& call) {
     for (auto& h : _walk) {
       Behaviour* b = h.get();
-      if (!b || b->_destroyRequested || !b->isActiveAndEnabled() || b->object().destroyed())
-        continue;
+      if (!b || !takesPart(*b)) continue;
       ensureStarted(*b);
       if (h) call(*b);
     }
@@ -212,7 +221,7 @@ void Scene::flushDestroyed() {
       Component* c = h.get();
       if (!c) continue;
       Object& owner = c->object();
-      if (auto* b = dynamic_cast<Behaviour*>(c)) {
+      if (auto* b = componentCast<Behaviour>(c)) {
         b->sleep();
         if (h && b->_awoken) b->onDestroy();
       }

@@ -92,6 +92,9 @@ class Scene {
   void registerBehaviour(Behaviour& behaviour);
   void snapshotBehaviours();
   void ensureStarted(Behaviour& behaviour);
+  /// Whether the behaviour takes part in the frame: enabled, not destroyed, in a scene, and its
+  /// object and every one above active and not destroyed.
+  static bool takesPart(const Behaviour& behaviour);
   void flushDestroyed();
   void teardown(Object& object);
   void findAll(const Object& from, std::string_view tag, std::vector<Object*>& out) const;

@@ -2,11 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
 
 namespace engine::ui {
+
+namespace {
+// Every canvas that has entered a scene and still stands, so that handing the window's size to a
+// scene's canvases does not walk the whole tree (the app does it after every change to the tree).
+std::vector<Handle<Canvas>>& canvasesInScenes() {
+  static std::vector<Handle<Canvas>> all;
+  return all;
+}
+}  // namespace
 
 Canvas::Canvas(const CanvasOptions& options)
     : _reference(options.referenceResolution),
@@ -26,6 +36,10 @@ Canvas::Canvas(const Canvas& other)
       _mode(other._mode),
       _match(other._match),
       _screenSize(other._screenSize) {}
+
+void Canvas::onEnterScene() {
+  canvasesInScenes().emplace_back(this);
+}
 
 void Canvas::setScreenSize(float width, float height) {
   const glm::vec2 size = glm::max(glm::vec2(width, height), glm::vec2(0.0f));
@@ -77,17 +91,11 @@ const detail::Frame& Canvas::frame() const {
   return _frame;
 }
 
-namespace {
-void setScreenSizeBelow(const Object& object, float width, float height) {
-  if (auto* canvas = object.getComponent<Canvas>()) canvas->setScreenSize(width, height);
-  for (std::size_t i = 0; i < object.childCount(); ++i)
-    setScreenSizeBelow(*object.child(i), width, height);
-}
-}  // namespace
-
 void setScreenSize(Scene& scene, float width, float height) {
-  for (std::size_t i = 0; i < scene.rootCount(); ++i)
-    setScreenSizeBelow(*scene.root(i), width, height);
+  auto& all = canvasesInScenes();
+  std::erase_if(all, [](const Handle<Canvas>& canvas) { return !canvas; });
+  for (const Handle<Canvas>& canvas : all)
+    if (canvas->object().scene() == &scene) canvas->setScreenSize(width, height);
 }
 
 }  // namespace engine::ui

@@ -68,6 +68,9 @@ class Canvas : public Cloneable<Canvas> {
   /// The whole window, in screen pixels.
   Rect screenRect() const { return frame().screenRect; }
 
+ protected:
+  void onEnterScene() override;
+
  private:
   friend const detail::Frame& detail::layoutFrame(const Object& object);
   const detail::Frame& frame() const;

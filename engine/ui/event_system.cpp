@@ -14,6 +14,13 @@ namespace {
 // tapPath's own finger, so a tap never disturbs a real one that is down.
 constexpr int kTapPointer = -1;
 
+// Every event system that has entered a scene and still stands. A scene mostly has one, and then
+// finding it needs no walk of the tree.
+std::vector<Handle<EventSystem>>& eventSystemsInScenes() {
+  static std::vector<Handle<EventSystem>> all;
+  return all;
+}
+
 template <class T>
 T* nearest(Object* from) {
   for (Object* o = from; o; o = o->parent()) {
@@ -33,7 +40,7 @@ ScrollRect* nearestScroll(Object* from) {
 
 bool takesTaps(const Object& object) {
   for (std::size_t i = 0; i < object.componentCount(); ++i)
-    if (const auto* g = dynamic_cast<const Graphic*>(object.component(i)); g && g->raycastTarget())
+    if (const auto* g = componentCast<Graphic>(object.component(i)); g && g->raycastTarget())
       return true;
   return false;
 }
@@ -83,12 +90,25 @@ EventSystem::EventSystem(const EventSystem& other)
     : Cloneable(other), _dragThreshold(other._dragThreshold) {}
 
 EventSystem* EventSystem::find(const Scene& scene) {
+  auto& all = eventSystemsInScenes();
+  std::erase_if(all, [](const Handle<EventSystem>& system) { return !system; });
+  EventSystem* only = nullptr;
+  int count = 0;
+  for (const Handle<EventSystem>& system : all)
+    if (system->object().scene() == &scene) {
+      only = system.get();
+      ++count;
+    }
+  if (count == 0) return nullptr;
+  if (count == 1) return only->object().activeInHierarchy() ? only : nullptr;
+  // With several, the first in the tree's order is the one.
   for (std::size_t i = 0; i < scene.rootCount(); ++i)
     if (auto* found = scene.root(i)->getComponentInChildren<EventSystem>()) return found;
   return nullptr;
 }
 
 void EventSystem::onEnterScene() {
+  eventSystemsInScenes().emplace_back(this);
   if (EventSystem* first = find(*object().scene()); first && first != this)
     log::warn("'{}' has a second EventSystem; the scene's input goes to the one on '{}'",
               object().name(), first->object().name());

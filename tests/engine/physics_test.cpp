@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -195,6 +196,81 @@ TEST_F(PhysicsTest, AColliderMovedBetweenPhysicsStepsIsHitWhereItNowStands) {
   EXPECT_FALSE(world.raycast(glm::vec3(0.0f), kDownTrack, 27.0f));
   rail.setPosition({0, 0, 0});
   EXPECT_TRUE(world.raycast(glm::vec3(0.0f), kDownTrack, 27.0f));
+}
+
+struct ChangeAbove {
+  const char* name;
+  // Changes the tree above the obstacle (its parent "rail" under "track", or "aside"), which
+  // stands at x = -5 until then.
+  std::function<void(Object& track, Object& rail, Object& aside)> change;
+  // What the shot from the origin toward -x meets first afterwards; 0 for nothing.
+  float distance;
+};
+
+class AChangeAbove : public PhysicsTest, public ::testing::WithParamInterface<ChangeAbove> {};
+
+TEST_P(AChangeAbove, MovesTheColliderBelowItThoughNothingCloserToItChanged) {
+  Object& track = scene.createObject("track");
+  Object& rail = scene.createObject("rail", &track);
+  Object& aside = scene.createObject("aside");
+  aside.setPosition({-2, 0, 0});
+  box("obstacle", {-5, 0, 0}, glm::vec3(1.0f), &rail);
+  scene.tick(kStep);
+  ASSERT_NEAR(world.raycast(glm::vec3(0.0f), kDownTrack, 27.0f)->distance, 4.5f, 2e-3f);
+
+  GetParam().change(track, rail, aside);
+  for (int pass = 0; pass < 2; ++pass) {  // the same answer before and after the next step
+    const auto hit = world.raycast(glm::vec3(0.0f), kDownTrack, 27.0f);
+    if (GetParam().distance == 0.0f)
+      EXPECT_FALSE(hit) << GetParam().name;
+    else
+      EXPECT_NEAR(hit ? hit->distance : -1.0f, GetParam().distance, 2e-3f) << GetParam().name;
+    scene.tick(kStep);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, AChangeAbove,
+                         ::testing::Values(ChangeAbove{"GrandparentMovesAlongTheTrack",
+                                                       [](Object& track, Object&, Object&) {
+                                                         track.setPosition({-3, 0, 0});
+                                                       },
+                                                       7.5f},
+                                           ChangeAbove{"GrandparentMovesOffTheLine",
+                                                       [](Object& track, Object&, Object&) {
+                                                         track.setPosition({0, 3, 0});
+                                                       },
+                                                       0.0f},
+                                           ChangeAbove{"GrandparentTurnsHalfRound",
+                                                       [](Object& track, Object&, Object&) {
+                                                         track.setEulerAngles({0, 180, 0});
+                                                       },
+                                                       0.0f},
+                                           ChangeAbove{"GrandparentGrows",
+                                                       [](Object& track, Object&, Object&) {
+                                                         track.setLocalScale(glm::vec3(2.0f));
+                                                       },
+                                                       9.0f},
+                                           ChangeAbove{"ParentGoesUnderAnotherKeepingItsLocalPlace",
+                                                       [](Object&, Object& rail, Object& aside) {
+                                                         rail.setParent(&aside, false);
+                                                       },
+                                                       6.5f}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(PhysicsTest, AColliderMovedWithinItsBodyIsHitWhereItNowStands) {
+  Object& chunk = scene.createObject("chunk");
+  chunk.setPosition({-6, 0, 0});
+  chunk.addComponent<RigidBody>(RigidBodyDesc{.isKinematic = true});
+  Object& piece = box("piece", {-6, 0, 1}, glm::vec3(1.0f), &chunk);
+  box("other", {-6, 0, -1}, glm::vec3(1.0f), &chunk);
+  scene.tick(kStep);
+  ASSERT_NEAR(world.raycast(glm::vec3(0, 0, 1), kDownTrack, 27.0f)->distance, 5.5f, 2e-3f);
+
+  piece.setLocalPosition({2, 0, 1});
+  EXPECT_NEAR(world.raycast(glm::vec3(0, 0, 1), kDownTrack, 27.0f)->distance, 3.5f, 2e-3f);
+  chunk.setPosition({-8, 0, 0});  // the body carries both along
+  EXPECT_NEAR(world.raycast(glm::vec3(0, 0, 1), kDownTrack, 27.0f)->distance, 5.5f, 2e-3f);
+  EXPECT_NEAR(world.raycast(glm::vec3(0, 0, -1), kDownTrack, 27.0f)->distance, 7.5f, 2e-3f);
 }
 
 TEST_F(PhysicsTest, CollidersTakeTheirObjectsWorldScaleRotationAndCenter) {

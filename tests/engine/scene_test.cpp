@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -373,6 +374,112 @@ TEST_F(SceneTest, WorldPositionFollowsRotatedAndScaledParents) {
   grandchild.setPosition({0, 5, 0});
   EXPECT_TRUE(near(grandchild.position(), {0, 5, 0}));
   EXPECT_TRUE(near(grandchild.localPosition(), {-1.0f, 2.5f, -5.0f}));
+}
+
+TEST_F(SceneTest, AWorldTransformReadBeforeAChangeAboveFollowsTheChange) {
+  struct Change {
+    const char* name;
+    std::function<void(Object& parent, Object& other)> apply;
+    glm::vec3 childAt;
+  };
+  const std::vector<Change> changes{
+      {"the parent moves",
+       [](Object& p, Object&) {
+         p.setLocalPosition({10, 0, 0});
+       },
+       {11, 0, 0}},
+      {"the parent turns",
+       [](Object& p, Object&) {
+         p.setLocalEulerAngles({0, 90, 0});
+       },
+       {0, 0, -1}},
+      {"the parent grows", [](Object& p, Object&) { p.setLocalScale(glm::vec3(3)); }, {3, 0, 0}},
+      {"the parent is placed in the world",
+       [](Object& p, Object&) {
+         p.setPosition({0, 4, 0});
+       },
+       {1, 4, 0}},
+      {"the parent is set turning",
+       [](Object& p, Object&) {
+         p.setRotation(quatFromEuler({0, 180, 0}));
+       },
+       {-1, 0, 0}},
+      {"the parent goes under another",
+       [](Object& p, Object& o) { p.setParent(&o, false); },
+       {1, 0, 7}},
+  };
+  for (const Change& change : changes) {
+    Object& other = scene.createObject("other");
+    other.setPosition({0, 0, 7});
+    Object& parent = scene.createObject("parent");
+    Object& child = scene.createObject("child", &parent);
+    child.setLocalPosition({1, 0, 0});
+    ASSERT_TRUE(near(child.position(), {1, 0, 0}));
+    const std::uint64_t before = parent.transformStamp();
+
+    change.apply(parent, other);
+    EXPECT_GT(parent.transformStamp(), before) << change.name;
+    EXPECT_LE(parent.transformStamp(), Object::transformChanges()) << change.name;
+    EXPECT_TRUE(near(child.position(), change.childAt)) << change.name;
+    EXPECT_TRUE(near(glm::vec3(child.localToWorld() * glm::vec4(0, 0, 0, 1)), change.childAt))
+        << change.name;
+    scene.destroyImmediate(parent);
+    scene.destroyImmediate(other);
+  }
+}
+
+TEST_F(SceneTest, ReadingATransformChangesNoStampAndACopyStandsWhereItsOriginalDoes) {
+  Object& parent = scene.createObject("parent");
+  parent.setLocalPosition({2, 0, 0});
+  Object& child = scene.createObject("child", &parent);
+  child.setLocalEulerAngles({0, 90, 0});
+  const std::uint64_t changes = Object::transformChanges();
+  (void)child.position();
+  (void)child.rotation();
+  (void)child.localToWorld();
+  (void)child.worldToLocal();
+  EXPECT_EQ(Object::transformChanges(), changes);
+
+  Object& copy = scene.instantiate(parent);
+  EXPECT_EQ(copy.localMatrix(), parent.localMatrix());
+  EXPECT_EQ(copy.child(0)->localToWorld(), child.localToWorld());
+  copy.setLocalPosition({5, 0, 0});
+  EXPECT_TRUE(near(copy.child(0)->position(), {5, 0, 0}));
+  EXPECT_TRUE(near(child.position(), {2, 0, 0}));
+}
+
+// Kinds for the kind checks: a plain component, a behaviour, one kind below it, and a class
+// beside the component classes that a kind also derives from.
+class Tagged {
+ public:
+  virtual ~Tagged() = default;
+};
+class Plain : public Cloneable<Plain> {};
+class Walker : public Cloneable<Walker, Behaviour> {};
+class Runner : public Cloneable<Runner, Walker>, public Tagged {};
+
+TEST(ComponentCast, AnswersAsDynamicCastDoesHoweverOftenItIsAsked) {
+  Object object("object");
+  std::vector<Component*> all{&object.addComponent<Plain>(), &object.addComponent<Walker>(),
+                              &object.addComponent<Runner>()};
+  for (int round = 0; round < 3; ++round) {
+    for (Component* c : all) {
+      EXPECT_EQ(componentCast<Plain>(c), dynamic_cast<Plain*>(c)) << c->kindName();
+      EXPECT_EQ(componentCast<Behaviour>(c), dynamic_cast<Behaviour*>(c));
+      EXPECT_EQ(componentCast<Walker>(c), dynamic_cast<Walker*>(c));
+      EXPECT_EQ(componentCast<Runner>(c), dynamic_cast<Runner*>(c));
+      EXPECT_EQ(componentCast<Tagged>(c), dynamic_cast<Tagged*>(c));
+      const Component* constant = c;
+      EXPECT_EQ(componentCast<Tagged>(constant), dynamic_cast<const Tagged*>(constant));
+    }
+  }
+  EXPECT_EQ(componentCast<Walker>(static_cast<Component*>(nullptr)), nullptr);
+  EXPECT_EQ(object.getComponent<Tagged>(), dynamic_cast<Tagged*>(all[2]));
+  EXPECT_EQ(object.getComponent<Walker>(), all[1]);
+  std::vector<Behaviour*> behaviours;
+  object.getComponentsInChildren(behaviours);
+  EXPECT_EQ(behaviours, (std::vector<Behaviour*>{dynamic_cast<Behaviour*>(all[1]),
+                                                 dynamic_cast<Behaviour*>(all[2])}));
 }
 
 class Listener : public Cloneable<Listener, Behaviour> {

@@ -278,6 +278,46 @@ TEST_F(UiTest, CachedRectsFollowChangesAboveThem) {
 
 // --- taps ---
 
+TEST_F(UiTest, TheWindowSizeReachesEveryCanvasOfTheSceneAndNoOther) {
+  Object& hidden = scene.createObject("hidden");
+  hidden.setActive(false);
+  Canvas& asleep = scene.createObject("inner", &hidden).addComponent<Canvas>();
+  Object prototype("prototype");  // outside every scene, as a template's prototype is
+  Canvas& outside = prototype.addComponent<Canvas>();
+  Scene elsewhere;
+  Canvas& other = elsewhere.createObject("other").addComponent<Canvas>();
+  Object& doomed = scene.createObject("doomed");
+  doomed.addComponent<Canvas>();
+  scene.destroyImmediate(doomed);
+
+  setScreenSize(scene, 540, 960);
+  Canvas& late = *scene.instantiate(canvasObject).getComponent<Canvas>();
+  setScreenSize(scene, 540, 960);
+  for (const Canvas* c : {&canvas(), &asleep, &late})
+    EXPECT_EQ(c->screenSize(), glm::vec2(540, 960)) << c->object().name();
+  EXPECT_EQ(outside.screenSize(), glm::vec2(1080, 1920));
+  EXPECT_EQ(other.screenSize(), glm::vec2(1080, 1920));
+}
+
+TEST_F(UiTest, TheEventSystemFoundIsTheFirstOnAnActiveObjectInTheTree) {
+  EventSystem* first = EventSystem::find(scene);
+  ASSERT_NE(first, nullptr);
+  Scene empty;
+  EXPECT_EQ(EventSystem::find(empty), nullptr);
+
+  first->object().setActive(false);
+  EXPECT_EQ(EventSystem::find(scene), nullptr);
+  Object& holder = scene.createObject("holder");
+  EventSystem& spare = scene.createObject("spare", &holder).addComponent<EventSystem>();
+  EXPECT_EQ(EventSystem::find(scene), &spare);
+  first->object().setActive(true);
+  EXPECT_EQ(EventSystem::find(scene), first);  // earlier in the tree
+  scene.destroyImmediate(first->object());
+  EXPECT_EQ(EventSystem::find(scene), &spare);
+  holder.setActive(false);
+  EXPECT_EQ(EventSystem::find(scene), nullptr);
+}
+
 TEST_F(UiTest, TheTopmostElementUnderTheFingerTakesTheTap) {
   const struct {
     const char* name;
