@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace engine::net {
 namespace {
@@ -141,8 +144,35 @@ void HttpRequest::finish(std::string error) {
   _transfer.reset();
 }
 
+namespace {
+
+// The requests httpGet has started; settleAll waits for those still held.
+std::vector<std::weak_ptr<HttpRequest>>& started() {
+  static std::vector<std::weak_ptr<HttpRequest>> requests;
+  return requests;
+}
+
+}  // namespace
+
 std::shared_ptr<HttpRequest> httpGet(std::string url, const HttpLimits& limits) {
-  return std::make_shared<HttpRequest>(std::move(url), limits);
+  auto request = std::make_shared<HttpRequest>(std::move(url), limits);
+  std::erase_if(started(), [](const auto& r) { return r.expired(); });
+  started().push_back(request);
+  return request;
+}
+
+bool settleAll(long wallMilliseconds) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(wallMilliseconds);
+  for (;;) {
+    std::erase_if(started(), [](const auto& r) {
+      const auto request = r.lock();
+      return !request || request->isDone();
+    });
+    if (started().empty()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace engine::net

@@ -68,4 +68,10 @@ class HttpRequest {
 /// Starts a GET of `url`.
 std::shared_ptr<HttpRequest> httpGet(std::string url, const HttpLimits& limits = {});
 
+/// Blocks until every request started by httpGet and still held by someone has ended, or
+/// `wallMilliseconds` of real time have passed; whether they all ended. For headless runs, whose
+/// game time runs far ahead of any network: a run that settles at a fixed game time sees the
+/// answers at that time, however slow the network is.
+bool settleAll(long wallMilliseconds);
+
 }  // namespace engine::net

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/android/android.h"
+#include "engine/net/http.h"
 #include "game/platform/InfoCollect.h"
 #include "game/platform/SDKManager.h"
 #include "game/shooting/Gun.h"
@@ -26,6 +27,14 @@ void RegisterPlatformScriptVerbs(ScriptPlayer& player, engine::android::Bridge& 
     for (std::size_t i = 1; i < args.size(); ++i) text += (i > 1 ? " " : "") + args[i];
     if (!bridge.messages()->post({SDKManager::OBJECT_NAME, args[0], std::move(text)}))
       return "the Android side's message for " + args[0] + " was refused";
+    return "";
+  });
+  // Game time in a headless run races ahead of the network; tests settle it before they rely on
+  // an answer, so what they see does not hang on how fast the machine is.
+  player.AddVerb("settle", [](const std::vector<std::string>& args) -> std::string {
+    if (!args.empty()) return "settle takes nothing";
+    if (!engine::net::settleAll(10000))
+      return "the network requests did not end within 10 s of real time";
     return "";
   });
   player.AddVerb("sdk", [](const std::vector<std::string>& args) -> std::string {

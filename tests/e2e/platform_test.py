@@ -65,11 +65,11 @@ class Platform(unittest.TestCase):
         return [l for l in self.lines if "shot" in l]
 
     def test_a_fetched_zero_stops_the_gun(self):
-        self.play(7, "6.0 shoot 0\n", "--remote-switch", self.base + "/switch")
+        self.play(7, "4.0 settle\n6.0 shoot 0\n", "--remote-switch", self.base + "/switch")
         self.assertEqual(self.shots(), [])
 
     def test_a_failed_fetch_leaves_shooting_allowed_and_says_why(self):
-        log = self.play(7, "6.0 shoot 0\n", "--remote-switch", self.base + "/missing")
+        log = self.play(7, "4.0 settle\n6.0 shoot 0\n", "--remote-switch", self.base + "/missing")
         self.assertEqual(len(self.shots()), 1)
         self.assertIn("HTTP status 404", log)
 

@@ -116,4 +116,17 @@ TEST_F(Http, DroppingARequestInFlightEndsItsTransfer) {
   request.reset();  // ASan reports the transfer if anything of it is left behind
 }
 
+TEST_F(Http, SettlingWaitsForTheRequestsHeldAndGivesUpOnOnesThatNeverEnd) {
+  auto answered = httpGet(server.Url("/switch"));
+  auto dropped = httpGet(server.Url("/silent"));
+  dropped.reset();
+  EXPECT_TRUE(engine::net::settleAll(10000)) << "a dropped request is not waited for";
+  EXPECT_TRUE(answered->isDone());
+  EXPECT_EQ(answered->body(), "0");
+
+  auto silent = httpGet(server.Url("/silent"));
+  EXPECT_FALSE(engine::net::settleAll(50));
+  EXPECT_FALSE(silent->isDone());
+}
+
 }  // namespace
