@@ -52,7 +52,9 @@ class Object : public Tracked {
   bool destroyed() const;
 
   // --- hierarchy ---
-  /// The parent, or null for a top-level or detached object.
+  /// The parent, or null for a detached object. A top-level object's parent is its scene's
+  /// hidden holder (named "<scene>", itself without a parent), which no search or walk of the
+  /// scene's roots ever gives.
   Object* parent() const { return _parent; }
   /// The scene this object is in, or null.
   Scene* scene() const { return _scene; }
