@@ -167,7 +167,11 @@ class Disk {
       log::warn("the store {} keeps journal mode '{}', as write-ahead logging is refused", path_,
                 journal);
     }
-    run("PRAGMA synchronous=FULL");
+    // With the write-ahead log, a committed set survives the process being killed whatever this
+    // says, and NORMAL spares the main thread a flush to the disk on every set (on a phone, long
+    // enough to miss frames); only a power cut may lose the last sets, never the store. Without
+    // the log, only FULL keeps the store whole through a power cut.
+    run(journal == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
     if (fresh) run(kCreateTable);
 
     put_ = prepare(

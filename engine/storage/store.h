@@ -84,8 +84,9 @@ class MemoryStore final : public KeyValueStore {
   std::map<std::string, Value, std::less<>> values_;
 };
 
-/// Keeps values in an SQLite file. Each change is its own transaction, on disk before the call
-/// returns, so a crash or a kill loses none that returned.
+/// Keeps values in an SQLite file. Each change is its own transaction, committed before the call
+/// returns, so a crash or a kill of the process loses none that returned (a power cut may lose
+/// the last few, but never leaves the store damaged).
 class SqliteStore final : public KeyValueStore {
  public:
   /// Opens the store in the file at `path`, creating it and its folder when missing. A file that
