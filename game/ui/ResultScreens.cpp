@@ -1,6 +1,8 @@
 #include "game/ui/ResultScreens.h"
 
 #include "engine/ui/graphics.h"
+#include "game/core/I18nManager.h"
+#include "game/player/PlayerInfoManager.h"
 #include "game/ui/ScreenParts.h"
 
 namespace game::result_screens {
@@ -16,6 +18,17 @@ engine::ui::Text* SetLayeredText(const engine::Object* root, std::string_view na
   if (auto* face = Widget<engine::ui::Text>(&shadow->object(), "text", "Text", where))
     face->setText(text);
   return shadow;
+}
+
+ScoreCard SetScoreCard(const engine::Object* root, std::string_view where) {
+  const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  ScoreCard card;
+  card.score = SetLayeredText(root, "text_score", std::to_string(player.Score()), where);
+  card.best = SetLayeredText(
+      root, "text_score_best",
+      I18nManager::GetString("best") + ":" + std::to_string(player.BestScore()), where);
+  SetLayeredText(root, "text_next", I18nManager::GetString("bonus"), where);
+  return card;
 }
 
 Covers FindCovers(const engine::Object* root, std::string_view where) {

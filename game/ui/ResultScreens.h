@@ -25,6 +25,16 @@ using Covers = std::array<engine::Handle<engine::Object>, CELLS>;
 /// the child's Text, or null.
 engine::ui::Text* SetLayeredText(const engine::Object* root, std::string_view name,
                                  const std::string& text, std::string_view where);
+/// The texts of a score card, as the player record has them now.
+struct ScoreCard {
+  engine::Handle<engine::ui::Text> score;
+  engine::Handle<engine::ui::Text> best;
+};
+/// Fills the score card under `root`: "text_score" with the score, "text_score_best" with
+/// caption "best", ":" and the best score, and "text_next" with caption "bonus", each in both
+/// layers; a missing part is logged naming `where`.
+ScoreCard SetScoreCard(const engine::Object* root, std::string_view where);
+
 /// The covers of the cells "bonus1" … "bonus5" under the child "bonus" of `root`, in order; a
 /// missing one is logged naming `where` and stays null.
 Covers FindCovers(const engine::Object* root, std::string_view where);

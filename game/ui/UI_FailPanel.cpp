@@ -57,16 +57,13 @@ void UI_FailPanel::FindWidgets(engine::Object& root) {
 
   tryAgain =
       result_screens::SetLayeredText(&root, "text_try", I18nManager::GetString("fail"), PATH);
-  scoreText =
-      result_screens::SetLayeredText(&root, "text_score", std::to_string(player.Score()), PATH);
-  bestScoreText = result_screens::SetLayeredText(
-      &root, "text_score_best",
-      I18nManager::GetString("best") + ":" + std::to_string(player.BestScore()), PATH);
+  const result_screens::ScoreCard card = result_screens::SetScoreCard(&root, PATH);
+  scoreText = card.score;
+  bestScoreText = card.best;
   if (Text* caption = Widget<Text>(revive, "Text", "Text", PATH))
     caption->setText(I18nManager::GetString("revive"));
   if (Text* skip = Widget<Text>(&root, "text_skip", "Text", PATH))
     skip->setText(I18nManager::GetString("skip"));
-  result_screens::SetLayeredText(&root, "text_next", I18nManager::GetString("bonus"), PATH);
 
   cover = result_screens::FindCovers(&root, PATH);
   result_screens::ShowFailCovers(cover, player.Level());

@@ -41,12 +41,9 @@ void UI_FirstFailPanel::FindWidgets(engine::Object& root) {
   btn_restart = Widget<Button>(&root, "tick_img", "Button", PATH);
   tryAgain =
       result_screens::SetLayeredText(&root, "text_try", I18nManager::GetString("fail"), PATH);
-  scoreText =
-      result_screens::SetLayeredText(&root, "text_score", std::to_string(player.Score()), PATH);
-  bestScoreText = result_screens::SetLayeredText(
-      &root, "text_score_best",
-      I18nManager::GetString("best") + ":" + std::to_string(player.BestScore()), PATH);
-  result_screens::SetLayeredText(&root, "text_next", I18nManager::GetString("bonus"), PATH);
+  const result_screens::ScoreCard card = result_screens::SetScoreCard(&root, PATH);
+  scoreText = card.score;
+  bestScoreText = card.best;
 
   cover = result_screens::FindCovers(&root, PATH);
   result_screens::ShowFailCovers(cover, player.Level());

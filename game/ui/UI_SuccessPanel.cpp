@@ -48,12 +48,9 @@ void UI_SuccessPanel::FindWidgets(engine::Object& root) {
                                                 std::to_string(player.Level()) + "\n" +
                                                 I18nManager::GetString("clear"),
                                             PATH);
-  scoreText =
-      result_screens::SetLayeredText(&root, "text_score", std::to_string(player.Score()), PATH);
-  bestScoreText = result_screens::SetLayeredText(
-      &root, "text_score_best",
-      I18nManager::GetString("best") + ":" + std::to_string(player.BestScore()), PATH);
-  result_screens::SetLayeredText(&root, "text_next", I18nManager::GetString("bonus"), PATH);
+  const result_screens::ScoreCard card = result_screens::SetScoreCard(&root, PATH);
+  scoreText = card.score;
+  bestScoreText = card.best;
   cover = result_screens::FindCovers(&root, PATH);
   result_screens::ShowSuccessCovers(cover, player.Level());
 }
