@@ -33,6 +33,7 @@
 #include "game/stage/MoveObject.h"
 #include "game/ui/ScriptVerbs.h"
 #include "game/ui/UIManager.h"
+#include "tests/support/screen_test_parts.h"
 
 namespace {
 
@@ -47,34 +48,11 @@ using game::UIConfig;
 using game::UILayer;
 using game::UIManager;
 
+using test_support::RecordingAudio;
+using test_support::ScreenClock;
+
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr const char* kHud = "Canvas/MapRoot/MainUI/Offset/";
-
-// Plays nothing and remembers which clips were started, by their resource path.
-class RecordingAudio : public engine::AudioDevice {
- public:
-  std::string_view name() const override { return "recording"; }
-  engine::Voice play(const engine::AudioClip& clip, float, bool) override {
-    played.push_back(clip.path);
-    return engine::Voice{0, static_cast<std::uint32_t>(played.size())};
-  }
-  void stop(engine::Voice) override {}
-  void setVolume(engine::Voice, float) override {}
-  bool isPlaying(engine::Voice) const override { return false; }
-  void setPaused(bool) override {}
-  void setMuted(bool) override {}
-  bool muted() const override { return false; }
-
-  std::vector<std::string> played;
-};
-
-// Hands the clock to the screens every frame, as the game's bootstrap behaviour does.
-class ScreenClock : public engine::Behaviour {
- protected:
-  void onUpdate(float delta) override {
-    UIManager::OnFrameUpdate(static_cast<float>(scene().clock().time), delta);
-  }
-};
 
 struct Shots {
   std::vector<int> tags;

@@ -46,26 +46,9 @@
 #include "game/ui/ScriptVerbs.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/toggleChange.h"
+#include "tests/support/screen_test_parts.h"
 
 namespace test_support {
-
-/// Plays nothing and remembers which clips were started, by their resource path.
-class RecordingAudio : public engine::AudioDevice {
- public:
-  std::string_view name() const override { return "recording"; }
-  engine::Voice play(const engine::AudioClip& clip, float, bool) override {
-    played.push_back(clip.path);
-    return engine::Voice{0, static_cast<std::uint32_t>(played.size())};
-  }
-  void stop(engine::Voice) override {}
-  void setVolume(engine::Voice, float) override {}
-  bool isPlaying(engine::Voice) const override { return false; }
-  void setPaused(bool) override {}
-  void setMuted(bool) override {}
-  bool muted() const override { return false; }
-
-  std::vector<std::string> played;
-};
 
 /// Stands for the Android side: remembers the methods called and the analytics events sent.
 class AndroidSpy : public engine::android::Backend {
@@ -80,14 +63,6 @@ class AndroidSpy : public engine::android::Backend {
 
   std::vector<std::string> methods;
   std::vector<std::string> events;
-};
-
-/// Hands the clock to the screens every frame, as the game's bootstrap behaviour does.
-class ScreenClock : public engine::Behaviour {
- protected:
-  void onUpdate(float delta) override {
-    game::UIManager::OnFrameUpdate(static_cast<float>(scene().clock().time), delta);
-  }
 };
 
 class ScreenStage : public ::testing::Test {
