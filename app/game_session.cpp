@@ -20,6 +20,7 @@
 #include "engine/resources/template.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_components.h"
+#include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/GameManager.h"
 #include "game/core/SystemConfig.h"
@@ -186,7 +187,10 @@ bool GameSession::Start(const Options& options, std::string& error) {
   if (options.freeLook) ToggleFreeLook();
   if (options.autoplay) _scene->createObject("AutoPlayer").addComponent<game::AutoPlayer>();
   // The window shows the stage once it stands, not the frames in which it is being put up.
-  if (!options.headless) _app->holdDrawingUntil([] { return StageIsPlayable(); });
+  // A configuration that cannot be read shows its notice at once instead.
+  if (!options.headless)
+    _app->holdDrawingUntil(
+        [] { return StageIsPlayable() || game::GameDataManager::GetInstance().LoadsFailed(); });
   if (options.reportFirstFrame)
     _scene->addSystem(engine::Phase::Render, [this](float) {
       _drawsPlayableStage = _drawsPlayableStage || StageIsPlayable();

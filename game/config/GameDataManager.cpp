@@ -66,6 +66,7 @@ engine::Sequence GameDataManager::LoadDocument(Document document, std::string pa
       GameContext::resources ? GameContext::resources->loadAsync<engine::TextAsset>(path) : nullptr;
   co_await engine::waitFor(request);
   if (!request || !request->isDone()) co_return;
+  ++_loadsEnded;
   auto text = request->as<engine::TextAsset>();
   if (!text) {
     Fail(path, "the file is missing or is not a text resource");

@@ -53,6 +53,8 @@ class GameDataManager {
   int LoadedCount() const { return _loadConfigNum; }
   /// The first load failure met ("Config/level: element 4: ..."), or "" when none.
   const std::string& LoadError() const { return _loadError; }
+  /// Whether all five loads have ended and one of them failed: the game cannot start.
+  bool LoadsFailed() const { return _loadsEnded == 5 && !_loadError.empty(); }
 
   /// Reads one document's text into its table now; false (with the reason logged and kept in
   /// LoadError) when the document breaks a rule. What was added before the fault stays.
@@ -64,6 +66,8 @@ class GameDataManager {
   void Fail(const std::string& path, const std::string& reason);
 
   int _loadConfigNum = 0;
+  // Loads ended either way; the completion notice counts only the good ones.
+  int _loadsEnded = 0;
   std::map<int, ObstacleBaseData> obstacleBaseDataDict;
   std::map<int, GunData> gunlDict;
   std::map<int, TargetData> targetDict;

@@ -13,6 +13,7 @@
 #include "game/platform/InfoCollect.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/stage/StrategyManager.h"
+#include "game/ui/ConfigErrorScreen.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -81,6 +82,10 @@ void GameManager::onUpdate(float) {
   deltaTime = ToWholeMilliseconds(clock.deltaTime);
   if (strategyManager) strategyManager->OnFrameUpdate(time, deltaTime);
   UIManager::OnFrameUpdate(static_cast<float>(clock.time), clock.deltaTime);
+  if (!_configErrorShown && GameDataManager::GetInstance().LoadsFailed()) {
+    _configErrorShown = true;
+    ShowConfigError(scene(), GameDataManager::GetInstance().LoadError());
+  }
 }
 
 void GameManager::onFixedUpdate(float step) {

@@ -52,6 +52,8 @@ class GameManager : public engine::Behaviour {
  private:
   engine::Sequence GotoNext();
   bool _isGotoNext = false;
+  // The notice of a configuration that cannot be read is put up once.
+  bool _configErrorShown = false;
 };
 
 /// Milliseconds from float seconds the way the frame loop hands them on: multiplied in single

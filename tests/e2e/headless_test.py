@@ -69,6 +69,40 @@ class FreshInstall(unittest.TestCase):
         self.assertEqual(notices(lines, "NOTICE_SHOW_RIGHTBUTTONS")[0]["tag"], 1)
 
 
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+
+
+class BrokenConfiguration(unittest.TestCase):
+    def test_a_configuration_that_cannot_be_read_is_named_on_a_screen_over_the_game(self):
+        with tempfile.TemporaryDirectory() as d:
+            assets = os.path.join(d, "assets")
+            os.mkdir(assets)
+            for entry in os.listdir(ASSETS):
+                if entry != "Config":
+                    os.symlink(os.path.join(os.path.abspath(ASSETS), entry),
+                               os.path.join(assets, entry))
+            config = os.path.join(assets, "Config")
+            os.mkdir(config)
+            for name in os.listdir(os.path.join(ASSETS, "Config")):
+                with open(os.path.join(ASSETS, "Config", name), "rb") as f:
+                    text = f.read()
+                with open(os.path.join(config, name), "wb") as f:
+                    f.write(b"{ not json" if name == "gun.json" else text)
+            script = os.path.join(d, "script.txt")
+            with open(script, "w") as f:
+                f.write("1.0 tap ConfigError/Shade\n"
+                        "1.0 tap Canvas/MapRoot/MainUI/Offset/btn_setting\n")
+            trace = os.path.join(d, "trace.jsonl")
+            done = run("--headless", "--seconds", "1.5", "--assets", assets, "--data-dir",
+                       os.path.join(d, "data"), "--script", script, "--trace", trace)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn("configuration 'Config/gun'", done.stderr)
+            taps = [l for l in read_trace(trace) if l.get("script") == "tap"]
+            self.assertNotIn("error", taps[0], "the notice is up")
+            self.assertIn("error", taps[1], "and nothing of the game beneath takes a tap")
+            self.assertEqual(notices(read_trace(trace), "NOTICE_LOAD_CONFIG_ASYNC_COMPLETE"), [])
+
+
 class BadInput(unittest.TestCase):
     def test_bad_options_scripts_and_data_folders_say_what_is_wrong(self):
         with tempfile.TemporaryDirectory() as d:

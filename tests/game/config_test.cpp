@@ -167,6 +167,7 @@ TEST_F(ConfigLoading, TheShippedFilesLoadAndPostTheCompletionNoticeOnce) {
   run(5);
   EXPECT_EQ(done.count, 1);
   EXPECT_EQ(data.LoadedCount(), 5);
+  EXPECT_FALSE(data.LoadsFailed());
   EXPECT_GE(data.TotalLevel(), 51);
   EXPECT_GE(data.TotalGoldLevel(), 10);
   for (int gun = 1; gun <= 6; ++gun) EXPECT_NE(data.GetGunData(gun), nullptr) << gun;
@@ -192,6 +193,7 @@ TEST_F(ConfigLoading, AMissingDocumentNeverCompletesAndSaysWhichFile) {
     EXPECT_TRUE(named) << file;
   }
   EXPECT_NE(data.LoadError().find("Config/gun"), std::string::npos);
+  EXPECT_TRUE(data.LoadsFailed()) << "the game cannot start, and may say so";
 }
 
 TEST_F(ConfigLoading, GivenNoHostNothingIsLoaded) {

@@ -6,6 +6,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/rect_transform.h"
 #include "game/core/GameContext.h"
+#include "game/ui/ConfigErrorScreen.h"
 #include "game/ui/UIManager.h"
 
 using game::UIBase;
@@ -144,6 +145,22 @@ TEST_F(ScreenFramework, OnlyShownScreensGetFrameUpdatesAndThePassSurvivesOpening
   calls.clear();
   UIManager::OnFrameUpdate(1.0f, 0.016f);
   EXPECT_EQ(calls, (std::vector<std::string>{"frame1", "show3:0"}));
+}
+
+TEST(ConfigErrorScreen, WrapsItsReasonAtSpacesAndCutsWordsLongerThanALine) {
+  const struct {
+    const char* text;
+    std::size_t columns;
+    const char* wrapped;
+  } cases[] = {
+      {"", 10, ""},
+      {"short", 10, "short"},
+      {"a bb ccc", 4, "a bb\nccc"},
+      {"configuration 'Config/gun': not valid JSON", 20,
+       "configuration\n'Config/gun': not\nvalid JSON"},
+      {"abcdefgh", 3, "abc\ndef\ngh"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(game::WrapLines(c.text, c.columns), c.wrapped) << c.text;
 }
 
 }  // namespace
