@@ -1,7 +1,12 @@
 #include "game/ui/ResultScreens.h"
 
 #include "engine/ui/graphics.h"
+#include "engine/ui/selectable.h"
 #include "game/core/I18nManager.h"
+#include "game/core/Logger.h"
+#include "game/core/NoticeConfig.h"
+#include "game/core/NoticeDispatcher.h"
+#include "game/core/ResManager.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/ui/ScreenParts.h"
 
@@ -50,6 +55,64 @@ void ShowSuccessCovers(const Covers& covers, int level) {
   const int m = level % CELLS;
   for (int i = 0; i < CELLS; ++i)
     screen_parts::SetShown(covers[static_cast<std::size_t>(i)].get(), m == 0 || i < m);
+}
+
+OneButtonScreen::OneButtonScreen(int uiId, int hideType, const char* path, const char* what)
+    : UIBase(uiId, hideType), _path(path), _what(what) {}
+
+OneButtonScreen::~OneButtonScreen() {
+  // A screen dropped without being closed (the manager reset) must not stay on the bus.
+  Unbind();
+}
+
+void OneButtonScreen::OnInit() {
+  UIBase::OnInit();
+  UIRoot(ResManager::GetResourcesSceneObject(_path));
+  if (engine::Object* root = UIRoot()) {
+    btn_restart = Widget<engine::ui::Button>(root, "tick_img", "Button", _path);
+    FindWidgets(*root);
+  } else {
+    Logger::LogError(fmt::format("{}'s template \"{}\" cannot be made", _what, _path));
+  }
+  OnRefreshData(0, {});
+  OnInitEnd();
+}
+
+void OneButtonScreen::OnShow(int tag, const std::any& data) {
+  UIBase::OnShow(tag, data);
+  Bind();
+}
+
+void OneButtonScreen::OnHide(int tag, const std::any& data) {
+  UIBase::OnHide(tag, data);
+  Unbind();
+}
+
+void OneButtonScreen::OnDestroy() {
+  Unbind();
+  UIBase::OnDestroy();
+}
+
+void OneButtonScreen::OnRefreshData(int, const std::any&) {}
+
+void OneButtonScreen::Bind() {
+  if (_bound) return;
+  _bound = true;
+  if (engine::ui::Button* button = btn_restart.get())
+    button->onClick().addListener(*this, &OneButtonScreen::OnBtnRestartClick);
+  NoticeDispatcher::GetInstance().Register(
+      NoticeConfig::NOTICE_CHANGE_PLAYER_INFO,
+      NoticeDataListener(this, &OneButtonScreen::OnRefreshData));
+}
+
+void OneButtonScreen::Unbind() {
+  if (!_bound) return;
+  _bound = false;
+  if (engine::ui::Button* button = btn_restart.get())
+    button->onClick().removeListener(*this, &OneButtonScreen::OnBtnRestartClick);
+  NoticeDispatcher::GetInstance().Unregister(
+      NoticeConfig::NOTICE_CHANGE_PLAYER_INFO,
+      NoticeDataListener(this, &OneButtonScreen::OnRefreshData));
 }
 
 }  // namespace game::result_screens

@@ -1,6 +1,6 @@
 #pragma once
-/// What the fail and success screens share: their two-layer texts and the covers of the five
-/// bonus-progress cells.
+/// What the fail and success screens share: their two-layer texts, the covers of the five
+/// bonus-progress cells, and the lifecycle of a screen with one button that leads on.
 
 #include <array>
 #include <string>
@@ -8,10 +8,12 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "game/ui/UIBase.h"
 
 namespace engine::ui {
+class Button;
 class Text;
-}
+}  // namespace engine::ui
 
 namespace game::result_screens {
 
@@ -45,5 +47,45 @@ void ShowFailCovers(const Covers& covers, int level);
 /// The success screen's covers at `level`, the level just cleared: with m = level mod 5, cover
 /// index i (0 to 4) shows when i < m, and all five show when m = 0.
 void ShowSuccessCovers(const Covers& covers, int level);
+
+/// A result screen with one button ("tick_img") that closes it and leads on: made from its
+/// template when opened, the button and NOTICE_CHANGE_PLAYER_INFO bound while it is shown (once,
+/// however often it is shown), its texts kept as they were when it opened, its root destroyed
+/// with it. A screen says what it shows in FindWidgets and what its button does in
+/// OnBtnRestartClick.
+class OneButtonScreen : public UIBase, public engine::Tracked {
+ public:
+  /// Makes the root from the template, finds and fills the widgets, and shows the screen.
+  void OnInit() override;
+  /// Binds the button and NOTICE_CHANGE_PLAYER_INFO.
+  void OnShow(int tag, const std::any& data) override;
+  /// Unbinds what OnShow bound.
+  void OnHide(int tag, const std::any& data) override;
+  /// Nothing: the texts keep the values of the moment the screen opened.
+  void OnRefreshData(int tag, const std::any& data) override;
+  /// Unbinds if still bound, then destroys the root.
+  void OnDestroy() override;
+
+ protected:
+  /// `path` is the template; `what` names the screen in log lines ("the success screen").
+  OneButtonScreen(int uiId, int hideType, const char* path, const char* what);
+  ~OneButtonScreen() override;
+
+  /// Finds the widgets under the root just made and sets their texts.
+  virtual void FindWidgets(engine::Object& root) = 0;
+  /// What the button does; the screen closes itself in it.
+  virtual void OnBtnRestartClick() = 0;
+
+  /// The button "tick_img"; whatever its name says, it leads on.
+  engine::Handle<engine::ui::Button> btn_restart;
+  const char* const _path;
+
+ private:
+  void Bind();
+  void Unbind();
+
+  const char* const _what;
+  bool _bound = false;
+};
 
 }  // namespace game::result_screens

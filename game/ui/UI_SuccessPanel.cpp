@@ -3,45 +3,26 @@
 #include <string>
 
 #include "engine/ui/graphics.h"
-#include "engine/ui/selectable.h"
 #include "game/core/I18nManager.h"
-#include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/ResManager.h"
 #include "game/platform/InfoCollect.h"
 #include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
-#include "game/ui/ScreenParts.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
 
-using engine::ui::Button;
-using screen_parts::Widget;
-
-UI_SuccessPanel::UI_SuccessPanel(int uiId, int hideType) : UIBase(uiId, hideType) {}
-
-UI_SuccessPanel::~UI_SuccessPanel() {
-  // A screen dropped without being closed (the manager reset) must not stay on the bus.
-  Unbind();
-}
+UI_SuccessPanel::UI_SuccessPanel(int uiId, int hideType)
+    : OneButtonScreen(uiId, hideType, PATH, "the success screen") {}
 
 void UI_SuccessPanel::OnInit() {
   NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_PLAY_FINISH, 0);
-  UIBase::OnInit();
-  UIRoot(ResManager::GetResourcesSceneObject(PATH));
-  if (engine::Object* root = UIRoot())
-    FindWidgets(*root);
-  else
-    Logger::LogError(fmt::format("the success screen's template \"{}\" cannot be made", PATH));
-  OnRefreshData(0, {});
-  OnInitEnd();
+  OneButtonScreen::OnInit();
 }
 
 void UI_SuccessPanel::FindWidgets(engine::Object& root) {
   const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-  btn_restart = Widget<Button>(&root, "tick_img", "Button", PATH);
   // The level shown is the one just cleared: the record moves on only when the button is pressed.
   tryAgain = result_screens::SetLayeredText(&root, "text_try",
                                             I18nManager::GetString("level") + " " +
@@ -53,43 +34,6 @@ void UI_SuccessPanel::FindWidgets(engine::Object& root) {
   bestScoreText = card.best;
   cover = result_screens::FindCovers(&root, PATH);
   result_screens::ShowSuccessCovers(cover, player.Level());
-}
-
-void UI_SuccessPanel::OnShow(int tag, const std::any& data) {
-  UIBase::OnShow(tag, data);
-  Bind();
-}
-
-void UI_SuccessPanel::OnHide(int tag, const std::any& data) {
-  UIBase::OnHide(tag, data);
-  Unbind();
-}
-
-void UI_SuccessPanel::OnDestroy() {
-  Unbind();
-  UIBase::OnDestroy();
-}
-
-void UI_SuccessPanel::OnRefreshData(int, const std::any&) {}
-
-void UI_SuccessPanel::Bind() {
-  if (_bound) return;
-  _bound = true;
-  if (Button* next = btn_restart.get())
-    next->onClick().addListener(*this, &UI_SuccessPanel::OnBtnRestartClick);
-  NoticeDispatcher::GetInstance().Register(
-      NoticeConfig::NOTICE_CHANGE_PLAYER_INFO,
-      NoticeDataListener(this, &UI_SuccessPanel::OnRefreshData));
-}
-
-void UI_SuccessPanel::Unbind() {
-  if (!_bound) return;
-  _bound = false;
-  if (Button* next = btn_restart.get())
-    next->onClick().removeListener(*this, &UI_SuccessPanel::OnBtnRestartClick);
-  NoticeDispatcher::GetInstance().Unregister(
-      NoticeConfig::NOTICE_CHANGE_PLAYER_INFO,
-      NoticeDataListener(this, &UI_SuccessPanel::OnRefreshData));
 }
 
 void UI_SuccessPanel::OnBtnRestartClick() {
