@@ -75,21 +75,13 @@ App::~App() {
 
 void App::attach(Scene& scene) {
   _scene = &scene;
-  _canvasTreeVersion = ~std::uint64_t{0};
   const std::uint64_t id = ++*_attachment;
   std::weak_ptr<std::uint64_t> current = _attachment;
   Input* input = &_input;
-  // The event system is looked up again only when the tree has changed: a walk of the whole
-  // tree every frame would cost more than the rest of a headless frame.
-  scene.addSystem(Phase::Input, [current, id, input, &scene, found = Handle<ui::EventSystem>(),
-                                 foundIn = ~std::uint64_t{0}](float) mutable {
+  scene.addSystem(Phase::Input, [current, id, input, &scene](float) {
     const auto live = current.lock();
     if (!live || *live != id) return;
-    if (foundIn != scene.treeVersion() || (found && !found->object().activeInHierarchy())) {
-      found = Handle<ui::EventSystem>(ui::EventSystem::find(scene));
-      foundIn = scene.treeVersion();
-    }
-    if (ui::EventSystem* events = found.get()) feedPointers(*input, *events);
+    if (ui::EventSystem* events = ui::EventSystem::find(scene)) feedPointers(*input, *events);
   });
 }
 
@@ -184,13 +176,9 @@ bool App::frame(float delta) {
   const glm::ivec2 pixels = _window->drawableSize();
   bool drawn = true;
   if (_scene) {
-    // On a resize, and whenever the tree has changed: a canvas made during play (a screen, an
-    // overlay) must learn the window's size too.
-    if (pixels != _canvasSize || _scene->treeVersion() != _canvasTreeVersion) {
-      ui::setScreenSize(*_scene, static_cast<float>(pixels.x), static_cast<float>(pixels.y));
-      _canvasSize = pixels;
-      _canvasTreeVersion = _scene->treeVersion();
-    }
+    // Every frame, not only on a resize: a canvas made during play (a screen, an overlay) must
+    // learn the window's size too.
+    ui::setScreenSize(*_scene, static_cast<float>(pixels.x), static_cast<float>(pixels.y));
     _scene->tick(delta);
     _audio->advance(delta);
     // Counted in game time, which cuts a long frame short: a slow first compile must not use

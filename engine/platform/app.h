@@ -111,9 +111,6 @@ class App {
   Input _input;
   std::unique_ptr<Lifecycle> _lifecycle;
   Scene* _scene = nullptr;
-  // What the scene's canvases were last told, and the tree they were told in.
-  glm::ivec2 _canvasSize{0};
-  std::uint64_t _canvasTreeVersion = ~std::uint64_t{0};
   // Systems added to a scene stay with it; each knows the attachment it belongs to and does
   // nothing once the app has gone or attached again.
   std::shared_ptr<std::uint64_t> _attachment = std::make_shared<std::uint64_t>(0);

@@ -254,7 +254,6 @@ Component& Object::attach(std::unique_ptr<Component> component) {
   _components.push_back(std::move(component));
   ref.onAttach();
   if (_scene) {
-    ++_scene->_treeVersion;
     if (auto* b = componentCast<Behaviour>(&ref)) _scene->registerBehaviour(*b);
     ref.onEnterScene();
     if (auto* b = componentCast<Behaviour>(&ref)) b->wake();
@@ -299,7 +298,6 @@ std::unique_ptr<Object> Object::clone() const {
 
 void Object::enterScene(Scene* scene) {
   _scene = scene;
-  ++scene->_treeVersion;
   for (const auto& c : _components) {
     if (auto* b = componentCast<Behaviour>(c.get())) scene->registerBehaviour(*b);
     c->onEnterScene();

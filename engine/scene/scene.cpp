@@ -99,7 +99,6 @@ void Scene::destroy(Component& component) {
 void Scene::teardown(Object& object) {
   // Disable top-down, then destroy bottom-up, so children never outlive their parent's teardown.
   // Handles throughout: a destroy handler may destroy part of the tree itself.
-  ++_treeVersion;
   std::vector<Handle<Object>> order{Handle<Object>(object)};
   for (std::size_t i = 0; i < order.size(); ++i)
     for (std::size_t c = 0; c < order[i]->childCount(); ++c) order.emplace_back(order[i]->child(c));
@@ -227,7 +226,6 @@ void Scene::flushDestroyed() {
       }
       if (!h) continue;
       c->onDetach();
-      ++_treeVersion;
       std::erase_if(owner._components, [c](const auto& owned) { return owned.get() == c; });
     }
     std::vector<Handle<Object>> doomed;

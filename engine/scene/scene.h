@@ -64,9 +64,6 @@ class Scene {
   Object* findWithTag(std::string_view tag) const;
   /// Appends every active object with that tag to `out`.
   void findAllWithTag(std::string_view tag, std::vector<Object*>& out) const;
-  /// Changes whenever an object or a component enters or leaves the scene, so a caller may keep
-  /// what it found in the tree (a canvas, the event system) until this changes.
-  std::uint64_t treeVersion() const { return _treeVersion; }
 
   /// Destroys `object` (and everything below it) at the end of this frame, or at the end of the
   /// first frame whose clock has reached `delay` game seconds from now.
@@ -119,7 +116,6 @@ class Scene {
   // A deque so that a system may add systems while it runs without moving itself.
   std::deque<System> _systems;
   double _fixedAccumulator = 0.0;
-  std::uint64_t _treeVersion = 0;
 };
 
 }  // namespace engine

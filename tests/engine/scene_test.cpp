@@ -666,33 +666,5 @@ TEST_F(SceneTest, AFrameLongerThanTheMaximumIsCut) {
   }
 }
 
-TEST_F(SceneTest, TheTreeVersionChangesWhenObjectsOrComponentsComeAndGoAndOnlyThen) {
-  Object& object = scene.createObject("object");
-  Object& child = scene.createObject("child", &object);
-  std::uint64_t seen = scene.treeVersion();
-  const auto changed = [&] {
-    const bool yes = scene.treeVersion() != seen;
-    seen = scene.treeVersion();
-    return yes;
-  };
-
-  scene.tick(0.02f);
-  child.setActive(false);
-  child.setLocalPosition({1.0f, 2.0f, 3.0f});
-  EXPECT_FALSE(changed()) << "frames, activity and transforms leave the tree as it is";
-
-  child.addComponent<Probe>(trace, "p");
-  EXPECT_TRUE(changed()) << "a component attached";
-  scene.destroy(*child.getComponent<Probe>());
-  EXPECT_FALSE(changed()) << "not before the end of the frame";
-  scene.tick(0.02f);
-  EXPECT_TRUE(changed()) << "the component's destruction flushed";
-  scene.instantiate(object);
-  EXPECT_TRUE(changed()) << "a copy entered";
-  scene.destroy(child);
-  scene.tick(0.02f);
-  EXPECT_TRUE(changed()) << "an object destroyed";
-}
-
 }  // namespace
 }  // namespace engine
