@@ -37,6 +37,8 @@ class GameDataManager {
 
   /// Elements of the level document (0 until it has been read).
   int TotalLevel() const { return _levelNum; }
+  /// The highest level number configured; 0 with none.
+  int HighestLevel() const { return levelDict.empty() ? 0 : levelDict.rbegin()->first; }
   /// Elements of the bonus level document.
   int TotalGoldLevel() const { return _goldLevelNum; }
   /// Guns and targets configured; the shop lists ids 1 to these.

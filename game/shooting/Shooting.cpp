@@ -109,6 +109,13 @@ bool SetChunkDetachCallback(engine::Object& fractured) {
   return true;
 }
 
+bool CallChunkDetach() {
+  engine::Behaviour* host = GameManager::GetInstance();
+  if (!host) host = GameContext::sequenceHost;
+  if (!host) return false;
+  return host->object().sendMessage(kChunkDetach);
+}
+
 ScriptPlayer::Verb ShootVerb() {
   auto rule = std::make_shared<ShotRule>();
   return [rule](const std::vector<std::string>& args) -> std::string {
