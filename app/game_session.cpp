@@ -239,8 +239,14 @@ void GameSession::ToggleFreeLook() {
   engine::log::info("{} camera", toFreeLook ? "free-look" : "shot");
 }
 
+std::string GameSession::StartFailure() {
+  const game::GameDataManager& data = game::GameDataManager::GetInstance();
+  return data.LoadsFailed() ? data.LoadError() : "";
+}
+
 bool GameSession::Frame() {
-  if (_options.headless) return _app->frame(_options.frameSeconds) && ReportFirstFrame();
+  if (_options.headless)
+    return _app->frame(_options.frameSeconds) && ReportFirstFrame();
   if (!_options.screenshotFile.empty() && _scene->clock().time + 1e-9 >= _options.screenshotAt) {
     // The next frame drawn is the one saved; then the run ends.
     _app->requestScreenshot(_options.screenshotFile);

@@ -5,6 +5,7 @@
 #include "engine/scene/scene.h"
 #include "game/camera/CameraComponents.h"
 #include "game/config/GameDataManager.h"
+#include "game/core/ContentCheck.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
 #include "game/core/Logger.h"
@@ -51,7 +52,11 @@ void GameManager::onDestroy() {
 
 void GameManager::Init() {
   I18nManager::OnInit("Config/lan_en");
-  GameDataManager::GetInstance().OnInit(this);
+  GameDataManager& data = GameDataManager::GetInstance();
+  data.SetPlayableCheck([&data] {
+    return GameContext::resources ? FindUnplayableContent(data, *GameContext::resources) : "";
+  });
+  data.OnInit(this);
   PlayerInfoManager::GetInstance().ReadDataFromCache();
   strategyManager = &StrategyManager::GetInstance();
   strategyManager->OnInit();

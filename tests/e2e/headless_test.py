@@ -95,8 +95,9 @@ class BrokenConfiguration(unittest.TestCase):
             trace = os.path.join(d, "trace.jsonl")
             done = run("--headless", "--seconds", "1.5", "--assets", assets, "--data-dir",
                        os.path.join(d, "data"), "--script", script, "--trace", trace)
-            self.assertEqual(done.returncode, 0, done.stderr)
-            self.assertIn("configuration 'Config/gun'", done.stderr)
+            # The run plays its time out with the notice up, then says why it failed.
+            self.assertEqual(done.returncode, 3, done.stderr)
+            self.assertIn("the game cannot start: configuration 'Config/gun'", done.stderr)
             taps = [l for l in read_trace(trace) if l.get("script") == "tap"]
             self.assertNotIn("error", taps[0], "the notice is up")
             self.assertIn("error", taps[1], "and nothing of the game beneath takes a tap")
