@@ -103,7 +103,11 @@ std::shared_ptr<const Asset> Resources::loadKind(std::string_view path, const Ki
     if (!readFile(file, bytes, &unreadable)) {
       // Something in the file's place that cannot be read is an error, not a reason to look
       // for the next ending.
-      if (!unreadable.empty()) return fail("cannot load: " + unreadable);
+      if (!unreadable.empty()) {
+        log::error("cannot load {}", unreadable);
+        _lastError = std::move(unreadable);
+        return nullptr;
+      }
       continue;
     }
     if (std::find(_loading.begin(), _loading.end(), key) != _loading.end())

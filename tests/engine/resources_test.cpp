@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -201,6 +205,33 @@ TEST_F(ResourcesTest, AsyncLoadsCompleteOnlyOnALaterPump) {
   EXPECT_TRUE(missing->isDone());
   EXPECT_EQ(missing->asset(), nullptr);
   EXPECT_TRUE(errors.mentions("Config/none"));
+}
+
+TEST(ResourcesInPlaceOfAFile, AFolderIsAnErrorThatSaysSoNotACrash) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("veltrap_folder_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "Config" / "gun.json");
+  std::filesystem::create_directories(root / "Prefabs" / "Bullet.object.json");
+  std::ofstream(root / "Config" / "gun.txt") << "a file that is not looked at";
+  Resources resources(root.string());
+  registerTemplates(resources);
+  ErrorLog errors;
+
+  EXPECT_EQ(resources.load<TextAsset>("Config/gun"), nullptr)
+      << "a folder where the first ending is tried stops the load";
+  EXPECT_EQ(resources.lastError(), "'Config/gun.json' is a folder, not a file");
+  EXPECT_TRUE(errors.mentions("'Config/gun.json' is a folder"));
+  auto request = resources.loadAsync<Template>("Prefabs/Bullet");
+  resources.pump();
+  EXPECT_EQ(request->asset(), nullptr);
+  EXPECT_EQ(request->error(), "'Prefabs/Bullet.object.json' is a folder, not a file");
+  EXPECT_EQ(resources.load<TextAsset>("Config/none"), nullptr);
+  EXPECT_NE(resources.lastError().find("'Config/none' is missing"), std::string::npos);
+  Scene scene;
+  std::filesystem::create_directories(root / "Scenes" / "Main.scene.json");
+  EXPECT_FALSE(loadScene(scene, resources, "Scenes/Main"));
+  EXPECT_TRUE(errors.mentions("'Scenes/Main.scene.json' is a folder"));
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(ResourcesTest, LoadSceneReplacesTheObjectsThatDoNotPersist) {
