@@ -20,18 +20,18 @@
 #include "engine/resources/template.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_components.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
-#include "game/core/GameManager.h"
 #include "game/core/SystemConfig.h"
 #include "game/core/Utils.h"
 #include "game/debug/AutoPlayer.h"
+#include "game/debug/ScriptVerbs.h"
 #include "game/platform/Platform.h"
 #include "game/platform/RemoteSwitch.h"
 #include "game/platform/SDKManager.h"
 #include "game/shooting/Shooting.h"
 #include "game/stage/StrategyManager.h"
-#include "game/ui/ScriptVerbs.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/toggleChange.h"
 
@@ -245,8 +245,7 @@ std::string GameSession::StartFailure() {
 }
 
 bool GameSession::Frame() {
-  if (_options.headless)
-    return _app->frame(_options.frameSeconds) && ReportFirstFrame();
+  if (_options.headless) return _app->frame(_options.frameSeconds) && ReportFirstFrame();
   if (!_options.screenshotFile.empty() && _scene->clock().time + 1e-9 >= _options.screenshotAt) {
     // The next frame drawn is the one saved; then the run ends.
     _app->requestScreenshot(_options.screenshotFile);

@@ -1,8 +1,6 @@
 #pragma once
-/// What the rest of the game needs from shooting: the template kinds of its behaviours, the
-/// wiring of a pre-fractured object to the GameManager, and the headless runner's "shoot" verb.
-
-#include "game/debug/ScriptPlayer.h"
+/// What the rest of the game needs from shooting: the template kinds of its behaviours and the
+/// wiring of a pre-fractured object to the GameManager.
 
 namespace engine {
 class Object;
@@ -21,13 +19,5 @@ bool SetChunkDetachCallback(engine::Object& fractured);
 /// Calls "ChunkDetach" of the same object as a wired chunk breaking off would: the game moves on
 /// once, however many such calls come while it does. False with neither host to call.
 bool CallChunkDetach();
-
-/// The verb `shoot <tag>` (0 plain, 1 super) without the HUD: a tap accepted as the HUD accepts
-/// it (the clock past the next fire time, which the stage's NOTICE_RESET_NEXT_FIRE_TIME also moves
-/// on, and SystemConfig::canShoot), which then posts NOTICE_SHOOT with that tag. Refused taps
-/// write a "shotRefused" trace line. Each verb keeps its own next fire time.
-ScriptPlayer::Verb ShootVerb();
-/// Adds ShootVerb() to `player` as "shoot".
-void RegisterShootingScriptVerbs(ScriptPlayer& player);
 
 }  // namespace game

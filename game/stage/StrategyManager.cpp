@@ -4,7 +4,6 @@
 #include "engine/tween/tween.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
-#include "game/core/GameManager.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
@@ -59,10 +58,11 @@ void Place(engine::Object* root, glm::vec3 position) {
   if (root) root->setPosition(position);
 }
 
-/// Milliseconds of one physics step, as the GameManager hands them on.
+/// Milliseconds of one physics step as the GameManager hands them on: multiplied in single
+/// precision and truncated.
 int PhysicsStepMilliseconds() {
   const float step = GameContext::scene ? GameContext::scene->clock().fixedDeltaTime : 0.02f;
-  return ToWholeMilliseconds(step);
+  return static_cast<int>(step * 1000.0f);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "game/core/ContentCheck.h"
+#include "game/boot/ContentCheck.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include "engine/scene/object.h"
 #include "engine/ui/selectable.h"
 #include "game/config/GameDataManager.h"
-#include "game/core/ResManager.h"
+#include "game/config/ResManager.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/ui/UI_AllDonePanel.h"
 #include "game/ui/UI_BonusCompletePanel.h"
