@@ -134,17 +134,21 @@ void StrategyManager::ResumeGoldLevel() {
   Logger::LogFormat("bonus level {} goes on at its step {}", level, step);
   player.runGoldLevel = true;
   player.goldOneStage(0);
+  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
   if (step == 1) {
     GotoGoldLevelAndStep(level, 1, true);
-    return;
+  } else {
+    // As the step's preparation left it: its coins and the coin target one step further on
+    // than its number, and the gun on its way there from where it stood on the step before.
+    ResetTarget(0, false, true);
+    strategyList.push_back(
+        CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_GOLD, level, step));
+    Place(_gunRoot.get(), GunStandOnStep(step - 1, true));
+    GotoGoldLevelAndStep(level, step + 1, false);
+    bus.Notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
   }
-  // As the step's preparation left it: its coins and the coin target one step further on than
-  // its number, and the gun on its way there from where it stood on the step before.
-  ResetTarget(0, false, true);
-  strategyList.push_back(
-      CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_GOLD, level, step));
-  Place(_gunRoot.get(), GunStandOnStep(step - 1, true));
-  GotoGoldLevelAndStep(level, step + 1, false);
+  // The HUD shows the level before the bonus level as cleared, as on the way in.
+  bus.Notify(NoticeConfig::NOTICE_SHOW_TOP_PROGRESS);
 }
 
 void StrategyManager::openGoldSuccessPage(int, const std::any&) {
