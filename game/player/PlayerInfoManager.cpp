@@ -330,8 +330,9 @@ int PlayerInfoManager::MakePlayable() {
 
 bool PlayerInfoManager::InBonusLevel() const {
   const LevelData* level = GameDataManager::GetInstance().GetLevelData(_level);
-  return level && _level % LEVELS_PER_BONUS == 0 && _goldLevel == _level / LEVELS_PER_BONUS &&
-         _step == level->stepNum;
+  // Level 50 ends the game with the all-done screen instead.
+  return level && _level < MAXLEVEL && _level % LEVELS_PER_BONUS == 0 &&
+         _goldLevel == _level / LEVELS_PER_BONUS && _step == level->stepNum;
 }
 
 void PlayerInfoManager::GotoNextLevelAndStep(int level, int step, bool doNotify, bool save) {

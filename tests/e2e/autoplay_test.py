@@ -139,7 +139,8 @@ class EveryFrameRate(unittest.TestCase):
         for rate, frame_ms in self.RATES.items():
             with self.subTest(rate), tempfile.TemporaryDirectory() as folder:
                 run = Run(folder)
-                run.play(700, extra=("--frame-ms", frame_ms))
+                # All done after about 485 s of game time (510 s at 30 Hz).
+                run.play(600, extra=("--frame-ms", frame_ms))
                 self.assertIn({"done": True}, [l["autoplay"] for l in run.of("autoplay")])
                 self.assertNotIn("has been blocked", run.done.stderr)
                 built = [(l["strategy"]["type"], l["strategy"]["step"])

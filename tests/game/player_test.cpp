@@ -385,14 +385,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PlayerRecord, ABonusLevelIsUnderwayFromItsStartUntilTheNextLevel) {
-  LoadContent(12);
+  LoadContent(55);
   struct Case {
     int level, step, goldLevel;
     bool underway;
   };
   // Level 10 has 2 steps; its bonus level is the second.
-  for (const Case& c : {Case{10, 2, 2, true}, Case{10, 2, 1, false}, Case{10, 1, 2, false},
-                        Case{11, 3, 2, false}, Case{5, 3, 1, true}, Case{3, 1, 0, false}}) {
+  for (const Case& c :
+       {Case{10, 2, 2, true}, Case{10, 2, 1, false}, Case{10, 1, 2, false}, Case{11, 3, 2, false},
+        Case{5, 3, 1, true}, Case{3, 1, 0, false}, Case{50, 3, 10, false}}) {
     store.setInt("level", c.level);
     store.setInt("step", c.step);
     store.setInt("goldlevel", c.goldLevel);
