@@ -31,6 +31,7 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
+#include "game/core/Utils.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Gun.h"
 #include "game/shooting/PromptManager.h"
@@ -540,7 +541,8 @@ TEST_F(Stage, APausedPatternFreezesItsStopTimesAndItsCoinsUntilResumed) {
 
 TEST_F(Stage, TheFourLegLoopRunsATrainRoundOneRectangleEachCarLeavingOnItsStopTime) {
   auto pattern = Build(16, {1, 2});
-  scene->clock().deltaTime = 0.02f;
+  // One frame a motion step, so that the cars' paths can be compared frame by frame.
+  scene->clock().deltaTime = game::MoveObject::STEP_SECONDS;
   std::vector<glm::vec3> path[2];
   std::vector<int> phases;
   for (int f = 0; f < 600; ++f) {
@@ -554,9 +556,9 @@ TEST_F(Stage, TheFourLegLoopRunsATrainRoundOneRectangleEachCarLeavingOnItsStopTi
       if (path[i][f] != glm::vec3(0, 0, -1.5f)) return static_cast<int>(f);
     return -1;
   };
-  // 0.1 s and 0.4 s of 20 ms frames.
-  EXPECT_NEAR(firstMove(0), 5, 1);
-  EXPECT_NEAR(firstMove(1), 20, 1);
+  // 0.1 s and 0.4 s of 60 Hz frames.
+  EXPECT_NEAR(firstMove(0), 6, 1);
+  EXPECT_NEAR(firstMove(1), 24, 1);
   const int lag = firstMove(1) - firstMove(0);
   for (std::size_t f = 0; f + static_cast<std::size_t>(lag) < path[1].size(); ++f)
     ASSERT_EQ(path[1][f + static_cast<std::size_t>(lag)], path[0][f]) << "frame " << f;
@@ -567,7 +569,7 @@ TEST_F(Stage, TheFourLegLoopRunsATrainRoundOneRectangleEachCarLeavingOnItsStopTi
   }
   EXPECT_NEAR(low.x, 0.0f, 0.2f);
   EXPECT_NEAR(high.x, 2.9f, 0.2f);
-  EXPECT_FLOAT_EQ(low.z, -1.5f);
+  EXPECT_NEAR(low.z, -1.5f, 1e-4f);
   EXPECT_NEAR(high.z, 1.4f, 0.1f);
   EXPECT_LT(high.z, 1.5f + 0.1f);
   EXPECT_EQ(low.y, 0.0f);
@@ -577,9 +579,9 @@ TEST_F(Stage, TheFourLegLoopRunsATrainRoundOneRectangleEachCarLeavingOnItsStopTi
             (std::vector<int>{0, 1, 2, 3, 0, 1}));
 }
 
-TEST_F(Stage, ASlidingSpinnerTurnsInEveryFrameAlsoWhileItsLegTurns) {
+TEST_F(Stage, ASlidingSpinnerTurnsInEveryStepAlsoWhileItsLegTurns) {
   auto pattern = Build(17, {1});
-  scene->clock().deltaTime = 0.02f;
+  scene->clock().deltaTime = game::MoveObject::STEP_SECONDS;
   engine::Object* obj = pattern->slot(0)->getObj();
   bool turned = false;
   for (int f = 1; f <= 120; ++f) {
@@ -606,6 +608,103 @@ TEST_F(Stage, DestroyingAPatternRemovesItsObstaclesAndEmptiesItsSlots) {
   EXPECT_FALSE(bob);
   EXPECT_FALSE(pivot);
 }
+
+// ============================ the same game at every rate ============================
+
+/// Where every obstacle of a pattern, and every pendulum's pivot, stands: world positions and
+/// rotations in slot order.
+struct Poses {
+  std::vector<glm::vec3> positions;
+  std::vector<glm::quat> rotations;
+};
+Poses PosesOf(const StrategyFactory& pattern) {
+  Poses poses;
+  for (int i = 0; i < StrategyFactory::MAX_OBSTACLE_NUM; ++i) {
+    const game::MoveObject* m = pattern.slot(i);
+    if (!m) continue;
+    for (const engine::Object* obj : {m->getObj(), m->getWho()}) {
+      if (!obj) continue;
+      poses.positions.push_back(obj->position());
+      poses.rotations.push_back(obj->rotation());
+    }
+  }
+  return poses;
+}
+
+struct RateCase {
+  int type;
+  std::vector<int> obstacles;
+  int level;
+  int hertz;
+};
+
+class EveryRate : public Stage, public ::testing::WithParamInterface<RateCase> {
+ protected:
+  /// The poses of a fresh pattern after one second of frames at `hertz`.
+  Poses AfterOneSecond(const RateCase& c, int hertz) {
+    game::Utils::SeedRandom(7);
+    auto pattern = Build(c.type, c.obstacles, c.level);
+    const float frame = 1.0f / static_cast<float>(hertz);
+    scene->clock().deltaTime = frame;
+    for (int f = 0; f < hertz; ++f) pattern->OnFrameUpdate(0, 0);
+    return PosesOf(*pattern);
+  }
+};
+
+TEST_P(EveryRate, AfterOneSecondEveryObstacleStandsWhereItStandsAt60Hz) {
+  const RateCase& c = GetParam();
+  const Poses expected = AfterOneSecond(c, 60);
+  const Poses actual = AfterOneSecond(c, c.hertz);
+  ASSERT_EQ(actual.positions.size(), expected.positions.size());
+  ASSERT_FALSE(expected.positions.empty());
+  for (std::size_t i = 0; i < expected.positions.size(); ++i) {
+    EXPECT_LT(glm::distance(actual.positions[i], expected.positions[i]), 1e-3f)
+        << "object " << i << " is " << glm::distance(actual.positions[i], expected.positions[i])
+        << " units away";
+    EXPECT_LT(Degrees(actual.rotations[i], expected.rotations[i]), 0.01f)
+        << "object " << i << " is turned " << Degrees(actual.rotations[i], expected.rotations[i])
+        << " degrees away";
+  }
+}
+
+TEST_F(Stage, AFasterScreenShowsTheObstaclesPartWayBetweenTwoSteps) {
+  auto sixty = Build(1, {1});
+  scene->clock().deltaTime = game::MoveObject::STEP_SECONDS;
+  std::vector<glm::vec3> steps{sixty->slot(0)->getObj()->localPosition()};
+  for (int f = 0; f < 30; ++f) {
+    sixty->OnFrameUpdate(0, 0);
+    steps.push_back(sixty->slot(0)->getObj()->localPosition());
+  }
+  sixty.reset();
+  auto faster = Build(1, {1});
+  scene->clock().deltaTime = game::MoveObject::STEP_SECONDS / 2;
+  for (std::size_t f = 1; f <= 60; ++f) {
+    faster->OnFrameUpdate(0, 0);
+    const glm::vec3 shown = faster->slot(0)->getObj()->localPosition();
+    const glm::vec3 expected = f % 2 == 0 ? steps[f / 2] : (steps[f / 2] + steps[f / 2 + 1]) * 0.5f;
+    ASSERT_LT(glm::distance(shown, expected), 1e-5f) << "frame " << f;
+  }
+}
+
+std::vector<RateCase> RateCases() {
+  // Sliders, a diagonal, spinners, a sliding spinner, the four-leg loop, pendulums and coin
+  // diagonals, slow and fast.
+  const RateCase patterns[] = {{1, {1}, 1, 0},     {9, {1, 2}, 30, 0},  {3, {1}, 45, 0},
+                               {5, {1}, 1, 0},     {14, {1, 3}, 20, 0}, {17, {1}, 30, 0},
+                               {16, {1, 2}, 1, 0}, {25, {1, 2}, 1, 0},  {26, {1, 2, 3}, 30, 0},
+                               {54, {100}, 1, 0}};
+  std::vector<RateCase> cases;
+  for (const RateCase& p : patterns)
+    for (int hertz : {30, 90, 120}) cases.push_back({p.type, p.obstacles, p.level, hertz});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(PatternsAndRates, EveryRate, ::testing::ValuesIn(RateCases()),
+                         [](const auto& test) {
+                           return "Type" + std::to_string(test.param.type) + "Level" +
+                                  std::to_string(test.param.level) + "At" +
+                                  std::to_string(test.param.hertz) + "Hz";
+                         });
 
 // ================================ stage flow ================================
 
