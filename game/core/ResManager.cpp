@@ -1,10 +1,12 @@
 #include "game/core/ResManager.h"
 
+#include "engine/render/mesh_components.h"
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/SystemConfig.h"
+#include "game/player/PlayerInfoManager.h"
 
 namespace game {
 
@@ -119,7 +121,14 @@ std::shared_ptr<engine::LoadRequest> ResManager::GetGunSceneObjectAsync(int type
   return asyncBy(GetGunPath, type);
 }
 engine::Object* ResManager::GetObstacleSceneObject(int type) {
-  return sceneObjectBy(GetObstaclePath, type);
+  engine::Object* obj = sceneObjectBy(GetObstaclePath, type);
+  if (obj && type != SystemConfig::OBSTACLE_TYPE_GOLD) changeMaterial(*obj);
+  return obj;
+}
+
+void ResManager::changeMaterial(engine::Object& obj) {
+  if (auto* renderer = obj.getComponent<engine::MeshRenderer>())
+    renderer->material().setColor(PlayerInfoManager::GetInstance().ObsColor());
 }
 
 }  // namespace game

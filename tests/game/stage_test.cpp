@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "engine/audio/audio.h"
@@ -19,6 +20,7 @@
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_components.h"
 #include "engine/render/render_components.h"
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
@@ -30,6 +32,7 @@
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
+#include "game/core/ResManager.h"
 #include "game/core/SystemConfig.h"
 #include "game/core/Utils.h"
 #include "game/player/PlayerInfoManager.h"
@@ -94,6 +97,7 @@ const char* kObstacles = R"({"data":[
   {"type":3,"path":"bar","position":"0_0_0","scale":"1_1_1"},
   {"type":5,"path":"pillar","position":"0_0_0","scale":"1_1_1"},
   {"type":7,"path":"bar","position":"0_0_0","scale":"1_1_1"},
+  {"type":8,"path":"painted","position":"0_0_0","scale":"1_1_1"},
   {"type":42,"path":"nowhere","position":"0_0_0","scale":"1_1_1"}]})";
 const char* kTargets = R"({"data":[
   {"tar_type":1,"icon":"t1","path":"target_1","position":"0_0.5_0","scale":"2_2_2",
@@ -112,7 +116,14 @@ const std::pair<const char*, const char*> kTemplates[] = {
     {"Prefabs/Obstacle/bar",
      R"({"name":"bar","tag":"Obstacle",
          "components":[{"type":"MeshFilter","mesh":"box","size":[1,2,1]}]})"},
-    {"Prefabs/Gizmos/rawjinbi", R"({"name":"coin","tag":"Gold"})"},
+    {"Prefabs/Obstacle/painted",
+     R"({"name":"painted","tag":"Obstacle",
+         "components":[{"type":"MeshFilter","mesh":"box","size":[1,1,1]},
+                       {"type":"MeshRenderer","color":"#ffffff"}],
+         "children":[{"name":"trim","components":[{"type":"MeshFilter","mesh":"box"},
+                                                  {"type":"MeshRenderer","color":"#ff0000"}]}]})"},
+    {"Prefabs/Gizmos/rawjinbi",
+     R"({"name":"coin","tag":"Gold","components":[{"type":"MeshRenderer","color":"#ffd166"}]})"},
     {"Prefabs/Gizmos/gold_target", R"({"name":"gold_target","scale":[1.5,1.5,1.5]})"},
     {"Prefabs/Target/target_1",
      R"({"name":"target_1","tag":"Target",
@@ -402,6 +413,38 @@ TEST_F(Stage, TheCruiseSpeedRisesWithTheLevel) {
     EXPECT_EQ(pattern->MoveSpeed(), speed) << level;
     EXPECT_FLOAT_EQ(pattern->slot(0)->getSpeed(), static_cast<float>(speed)) << level;
   }
+}
+
+TEST_F(Stage, TheGamePaintsEveryObstacleInTheObstacleColourAndLeavesTheCoinGold) {
+  Configure({{1, {{1, {1}}}}});
+  const glm::vec4 obstacle = player().ObsColor();
+  struct Case {
+    int type;
+    glm::vec4 root;
+    /// The first child's colour, when it has one.
+    std::optional<glm::vec4> child;
+  };
+  const Case cases[] = {
+      {8, obstacle, glm::vec4(1, 0, 0, 1)},
+      {game::SystemConfig::OBSTACLE_TYPE_GOLD, glm::vec4(1, 0xd1 / 255.0f, 0x66 / 255.0f, 1), {}},
+  };
+  for (const Case& c : cases) {
+    engine::Object* made = game::ResManager::GetObstacleSceneObject(c.type);
+    ASSERT_NE(made, nullptr) << c.type;
+    auto color = [](const engine::Object& o) {
+      return o.getComponent<engine::MeshRenderer>()->sharedMaterial()->color();
+    };
+    EXPECT_LT(glm::distance(color(*made), c.root), 1e-3f) << c.type;
+    if (c.child) {
+      EXPECT_LT(glm::distance(color(*made->child(0)), *c.child), 1e-3f)
+          << "its children keep theirs";
+    }
+  }
+  // Copies of one template paint a material of their own, not the template's.
+  const auto templated = resources->load<engine::Template>("Prefabs/Obstacle/painted");
+  ASSERT_TRUE(templated);
+  EXPECT_EQ(templated->root().getComponent<engine::MeshRenderer>()->sharedMaterial()->color(),
+            glm::vec4(1));
 }
 
 TEST_F(Stage, ATypeWithoutAPatternBuildsNothingAndStillWorks) {
