@@ -42,8 +42,6 @@ class MotionSteps {
     }
     End();
   }
-  /// Motion steps run so far.
-  std::int64_t StepsRun() const { return _stepsRun; }
 
  private:
   struct Pose {

@@ -201,8 +201,8 @@ void StrategyFactory::Build() {
 void StrategyFactory::FollowMovingObjects() {
   for (const auto& motion : objList) {
     if (!motion) continue;
-    _steps.Follow(motion->getObj());
-    _steps.Follow(motion->getWho());
+    _motionSteps.Follow(motion->getObj());
+    _motionSteps.Follow(motion->getWho());
   }
 }
 
@@ -317,7 +317,7 @@ void StrategyFactory::Run(int i, void (MoveObject::*primitive)()) {
 void StrategyFactory::OnFrameUpdate(int time, int delta) {
   if (!_isMoving) return;
   const float frame = GameContext::scene ? GameContext::scene->clock().deltaTime : 0.0f;
-  _steps.Advance(frame, [this, time, delta] { Step(time, delta); });
+  _motionSteps.Advance(frame, [this, time, delta] { Step(time, delta); });
 }
 
 void StrategyFactory::Step(int time, int delta) {

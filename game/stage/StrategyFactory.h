@@ -96,7 +96,7 @@ class StrategyFactory : public StrategyBase {
   std::array<std::unique_ptr<MoveObject>, MAX_OBSTACLE_NUM> objList;
   int goldNum = 0;
   std::vector<engine::Handle<engine::Object>> pivots;
-  MotionSteps _steps;
+  MotionSteps _motionSteps;
   /// The level and step built, for the log.
   int _level = 0;
   int _step = 0;
