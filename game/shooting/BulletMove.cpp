@@ -239,10 +239,9 @@ engine::Object* BulletMove::CreateFracturedCopy(const BlastingPointData& point,
   if (callback) SetChunkDetachCallback(copy);
   // The obstacle colour is the obstacles' own; coins and the coin target break gold.
   if (IsObstacle(struck->tag())) {
-    const glm::vec4 color = PlayerInfoManager::GetInstance().ObsColor();
     for (std::size_t i = 0; i < copy.childCount(); ++i)
       if (auto* renderer = copy.child(i)->getComponent<engine::MeshRenderer>())
-        renderer->material().setColor(color);
+        renderer->material().setColor(SystemConfig::OBSTACLE_COLOR);
   }
   return &copy;
 }

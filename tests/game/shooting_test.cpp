@@ -30,6 +30,7 @@
 #include "game/core/SystemConfig.h"
 #include "game/debug/HeadlessTrace.h"
 #include "game/debug/ScriptPlayer.h"
+#include "game/debug/ScriptVerbs.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/BulletMove.h"
 #include "game/shooting/Debris.h"
@@ -640,7 +641,7 @@ TEST_P(Shatter, ShardsKeepTheirOwnColourAndACoinFliesForEachPayment) {
   }
   Run(0.2f);
 
-  const glm::vec4 obstacle = PlayerInfoManager::GetInstance().ObsColor();
+  const glm::vec4 obstacle(169 / 255.0f, 120 / 255.0f, 92 / 255.0f, 1);
   for (std::size_t i = 0; i < c.struck.size(); ++i) {
     const engine::Object* copy = Find(c.copies + std::to_string(i));
     ASSERT_NE(copy, nullptr) << c.struck[i];

@@ -26,13 +26,13 @@
 #include "engine/scene/scene.h"
 #include "engine/storage/store.h"
 #include "engine/ui/canvas.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
+#include "game/config/ResManager.h"
 #include "game/core/GameContext.h"
-#include "game/core/GameManager.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/ResManager.h"
 #include "game/core/SystemConfig.h"
 #include "game/core/Utils.h"
 #include "game/player/PlayerInfoManager.h"
@@ -417,7 +417,7 @@ TEST_F(Stage, TheCruiseSpeedRisesWithTheLevel) {
 
 TEST_F(Stage, TheGamePaintsEveryObstacleInTheObstacleColourAndLeavesTheCoinGold) {
   Configure({{1, {{1, {1}}}}});
-  const glm::vec4 obstacle = player().ObsColor();
+  const glm::vec4 obstacle(169 / 255.0f, 120 / 255.0f, 92 / 255.0f, 1);
   struct Case {
     int type;
     glm::vec4 root;

@@ -41,7 +41,8 @@ class ResManager {
   static engine::Object* GetGunSceneObject(int type);
   static std::shared_ptr<engine::LoadRequest> GetGunSceneObjectAsync(int type);
   /// A new obstacle of that type, its own renderer painted in the obstacle colour
-  /// (PlayerInfoManager::ObsColor); the coin (SystemConfig::OBSTACLE_TYPE_GOLD) keeps its gold.
+  /// (SystemConfig::OBSTACLE_COLOR, which PlayerInfoManager::ObsColor gives too); the coin
+  /// (SystemConfig::OBSTACLE_TYPE_GOLD) keeps its gold.
   static engine::Object* GetObstacleSceneObject(int type);
 
  private:

@@ -1,4 +1,4 @@
-#include "game/core/ResManager.h"
+#include "game/config/ResManager.h"
 
 #include "engine/render/mesh_components.h"
 #include "engine/resources/template.h"
@@ -6,7 +6,6 @@
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/SystemConfig.h"
-#include "game/player/PlayerInfoManager.h"
 
 namespace game {
 
@@ -128,7 +127,7 @@ engine::Object* ResManager::GetObstacleSceneObject(int type) {
 
 void ResManager::changeMaterial(engine::Object& obj) {
   if (auto* renderer = obj.getComponent<engine::MeshRenderer>())
-    renderer->material().setColor(PlayerInfoManager::GetInstance().ObsColor());
+    renderer->material().setColor(SystemConfig::OBSTACLE_COLOR);
 }
 
 }  // namespace game
