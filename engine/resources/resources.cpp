@@ -64,10 +64,6 @@ bool Resources::readFile(const std::string& relativePath, std::string& out,
     return false;
   }
   const Sint64 size = SDL_RWsize(file);
-  if (size > MAX_FILE_BYTES) {
-    SDL_RWclose(file);
-    return refuse(fmt::format("is {} bytes long, more than a resource may be", size));
-  }
   out.clear();
   if (size > 0) {
     out.resize(static_cast<std::size_t>(size));
