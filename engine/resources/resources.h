@@ -105,13 +105,10 @@ class Resources {
   const std::string& lastError() const { return _lastError; }
 
   /// Reads a file below the root into `out`; false when it is not there, or (with `why` set to
-  /// the reason) when something is there that cannot be read as a file: a folder, a file
-  /// without read permission, one larger than MAX_FILE_BYTES.
+  /// the reason) when something is there that cannot be read as a file: a folder, or a file
+  /// without read permission.
   bool readFile(const std::string& relativePath, std::string& out,
                 std::string* why = nullptr) const;
-
-  /// The largest file read, bytes; a resource of the game is far smaller.
-  static constexpr long long MAX_FILE_BYTES = 256ll << 20;
 
  private:
   struct Kind {
