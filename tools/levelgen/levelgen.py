@@ -158,6 +158,12 @@ CAPTIONS = {
     "weapon": "Weapons",
     "target": "Targets",
     "random_unlock": "Random Unlock",
+    "shootHint": "Tap to shoot!",
+    "superCharging": "Charging {0}%",
+    "superReady": "Ready!",
+    "bonusStrip": "Bonus level",
+    "equipped": "In use",
+    "noAdvertReward": "No adverts on desktop:\nyour reward is here",
 }
 
 # Goal kinds as the achievement screen measures them.
