@@ -163,7 +163,6 @@ CAPTIONS = {
     "superReady": "Ready!",
     "bonusStrip": "Bonus level",
     "equipped": "In use",
-    "noAdvertReward": "No adverts on desktop:\nyour reward is here",
 }
 
 # Goal kinds as the achievement screen measures them.
