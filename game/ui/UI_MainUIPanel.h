@@ -9,6 +9,11 @@
 /// counter on NOTICE_FLY_GOLD_IN_HUD, and some frames after it opens starts the remote switch
 /// request and the first preloading of adverts.
 ///
+/// In a bonus level a banner stands on the strip in place of the step markers; the next level
+/// number never passes the last level played. A record that has never scored shows a pulsing
+/// shoot hint on its first step until the first shot; a caption under the super-shot button says
+/// how far it has charged; the Tasks button carries a dot while a goal can be claimed.
+///
 /// Every child it uses is looked up by name in the template "Prefabs/UI/MainUI"; a missing one
 /// is logged and that part of the HUD does nothing. Button handlers and notice listeners live
 /// exactly while the screen is shown.
