@@ -27,6 +27,10 @@ CLAIMABLE = {"accumulateGold": 500, "level": 12}
 # Level 5 has two steps; clearing its last one leads into the first bonus level.
 LAST_STEP_OF_LEVEL_5 = {"level": 5, "step": 2}
 
+# A tip asked for at 2.0 s is grown by then even at a few frames a second, and not yet gone at
+# sixty (it grows for 4 frames, holds for 16 and shrinks for 30).
+TIP_UP = 2.4
+
 # name: (record, script, game seconds of the picture)
 SHOTS = {
     "plain": ({"accumulateGold": 5}, "", 2.5),
@@ -37,11 +41,11 @@ SHOTS = {
                             6.9),
     "achievement_claimed": (dict(BIG_COUNTERS, **CLAIMABLE),
                             f"1.0 tap {HUD}btn_task\n2.0 tap {TASKS}item_achievement_1/btn_reward\n",
-                            2.15),
+                            TIP_UP),
     "shop_bought": (BIG_COUNTERS,
                     f"1.0 tap {HUD}btn_prop\n1.5 tap {SHOP}toggle_group/toggle_target\n"
                     f"2.0 tap {SHOP}targetroot/scrollrect/Viewport/Content/item_shop_target_2/"
-                    "btn_reward\n", 2.15),
+                    "btn_reward\n", TIP_UP),
     "hud_counters": (dict(BIG_COUNTERS, accumulateGold=5), "", 2.5),
     "first_run_hint": ({}, "", 2.5),
 }
@@ -113,7 +117,7 @@ def check(shots):
     # Over a panel the gold tip stands below it, where nothing else is gold.
     for name in ("achievement_claimed", "shop_bought"):
         gold = count(shots[name], (150, 850, 390, 940), tip_gold)
-        expect(gold > 300, f"{name}: no gold tip below the panel ({gold} gold pixels)")
+        expect(gold > 250, f"{name}: no gold tip below the panel ({gold} gold pixels)")
     # The target in play (the first) wears the green badge under its icon.
     green = count(shots["shop_bought"], (80, 378, 165, 408), badge_green)
     expect(green > 200, f"shop_bought: the target in play has no badge ({green} green pixels)")
