@@ -46,9 +46,13 @@ void PlayerInfoManager::TargetType(int value) {
   DataManager::SetCacheInt(KEY_TARGET_TYPE, value);
 }
 
+int PlayerInfoManager::LastLevel() {
+  return std::min(GameDataManager::GetInstance().TotalLevel(), MAXLEVEL);
+}
+
 int PlayerInfoManager::NextLevel() const {
-  const int total = GameDataManager::GetInstance().TotalLevel();
-  return _level < total ? _level + 1 : total;
+  const int last = LastLevel();
+  return _level < last ? _level + 1 : last;
 }
 
 std::string PlayerInfoManager::ListToText(const std::vector<int>& ids) {
@@ -287,13 +291,6 @@ void PlayerInfoManager::addNearMiss() {
   _nearMiss += 1;
   // Kept at once so near-miss goals survive a restart.
   DataManager::SetCacheInt(KEY_NEARMISS, _nearMiss);
-}
-
-int PlayerInfoManager::LastLevel() {
-  const GameDataManager& data = GameDataManager::GetInstance();
-  int last = std::min(MAXLEVEL, data.HighestLevel());
-  while (last > 1 && !data.GetLevelData(last)) --last;
-  return last;
 }
 
 int PlayerInfoManager::MakePlayable() {

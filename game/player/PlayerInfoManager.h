@@ -79,7 +79,11 @@ class PlayerInfoManager {
   const std::vector<int>& OwnedGunList() const { return _ownedGunList; }
   const std::vector<int>& OwnedTargetList() const { return _ownedTargetList; }
   const std::vector<int>& ClaimedList() const { return claimedID; }
-  /// The level to come: Level + 1 while below the number of levels, else that number.
+  /// The last level played: MAXLEVEL, or the number of levels when there are fewer. Levels
+  /// after it may be configured but are never reached, as clearing it opens the all-done screen.
+  static int LastLevel();
+  /// The level to come: Level + 1 while below the last level, else the last level (at the last
+  /// level the HUD's next number stays on it).
   int NextLevel() const;
 
   /// Process-only state read by the screens and the shooting code.
@@ -109,8 +113,6 @@ class PlayerInfoManager {
   ///   - a gun or target that is not configured or not owned → type 1, which every player owns.
   /// Nothing else changes. Returns the number of fixes made.
   int MakePlayable();
-  /// The last level the game plays: MAXLEVEL, or the highest configured level below it.
-  static int LastLevel();
   /// Whether the record stands inside a bonus level: it is on the last step of a level that
   /// leads to a bonus level, and GoldLevel is that level's bonus level, so the bonus level has
   /// begun and the next level has not.
