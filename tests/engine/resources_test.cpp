@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,7 +209,7 @@ TEST_F(ResourcesTest, AsyncLoadsCompleteOnlyOnALaterPump) {
   EXPECT_TRUE(errors.mentions("Config/none"));
 }
 
-TEST(ResourcesInPlaceOfAFile, AFolderIsAnErrorThatSaysSoNotACrash) {
+TEST(ResourcesInPlaceOfAFile, AFolderOrAnUnreadableFileIsAnErrorThatSaysSoNotACrash) {
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("veltrap_folder_" + std::to_string(::getpid()));
   std::filesystem::create_directories(root / "Config" / "gun.json");
@@ -227,6 +229,17 @@ TEST(ResourcesInPlaceOfAFile, AFolderIsAnErrorThatSaysSoNotACrash) {
   EXPECT_EQ(request->error(), "'Prefabs/Bullet.object.json' is a folder, not a file");
   EXPECT_EQ(resources.load<TextAsset>("Config/none"), nullptr);
   EXPECT_NE(resources.lastError().find("'Config/none' is missing"), std::string::npos);
+  // A socket is a file no one can open for reading, whatever their rights.
+  const std::string socketPath = (root / "Config" / "level.json").string();
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(resources.load<TextAsset>("Config/level"), nullptr);
+  EXPECT_EQ(resources.lastError().rfind("'Config/level.json' cannot be read: ", 0), 0u)
+      << resources.lastError();
+  ::close(socket);
   Scene scene;
   std::filesystem::create_directories(root / "Scenes" / "Main.scene.json");
   EXPECT_FALSE(loadScene(scene, resources, "Scenes/Main"));
