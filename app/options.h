@@ -40,6 +40,9 @@ struct Options {
   /// What answers for the Android side: "stand-in" (adverts as an overlay, events to a file in
   /// the data folder) or "silent"; "" takes the stand-in in a window, silent headless.
   std::string android;
+  /// Kills the program (SIGKILL, as the system would) right after the record's Nth commit; 0
+  /// never. For testing that no kill loses or splits a change the player made.
+  std::uint32_t killAfterCommits = 0;
   bool showHelp = false;
 };
 

@@ -1,18 +1,22 @@
 #include "engine/storage/store.h"
 
+#include <fcntl.h>
 #include <fmt/chrono.h>
 #include <fmt/ranges.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "engine/log/log.h"
@@ -45,8 +49,8 @@ struct Column {
 // The files SQLite may keep beside a database, named by what it appends to the path.
 constexpr std::array<std::string_view, 3> kCompanions{"-wal", "-shm", "-journal"};
 
-// How long opening waits for another program to let go of the file. Once open, the file is held,
-// so commits never wait.
+// How long opening waits for another program to let go of the file. Once open, commits never
+// wait.
 constexpr int kOpenWaitMs = 500;
 
 // Whose fault it is that a file could not be opened as a writable store.
@@ -64,6 +68,36 @@ class OpenFailure : public std::runtime_error {
 
  private:
   Fault fault_;
+};
+
+constexpr int kLockRetryMs = 50;
+
+std::string errnoText() {
+  return std::system_category().message(errno);
+}
+
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~FileDescriptor() { reset(); }
+  explicit operator bool() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+
+ private:
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
 };
 
 struct CloseDatabase {
@@ -189,6 +223,7 @@ class Disk {
   // takes hold of it for good and prepares the statements. `forReading`: opens it read-only, only
   // to load its values. Throws OpenFailure.
   Disk(const std::string& path, bool forReading) : path_(path) {
+    if (!forReading) holdFile();
     const int flags = forReading ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     // Read-only, a store in a folder that cannot be written is read as a file that does not
@@ -208,11 +243,6 @@ class Disk {
     // into it, nor delete the log.
     sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db_.get(), kOpenWaitMs);
-    // Held from the first read to the close: a second game on the same folder finds the file
-    // busy and says so, and nothing else can take the write lock from under a frame. The
-    // write-ahead log then keeps its index in memory, with no -shm file.
-    if (!forReading) run("PRAGMA locking_mode=EXCLUSIVE");
-
     checkIntegrity();
     const bool fresh = !checkTables();
     if (forReading) return;
@@ -230,9 +260,8 @@ class Disk {
     // the log, only FULL keeps the store whole through a power cut.
     run(journal == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
     if (fresh) run(kCreateTable);
-    // Takes the write lock now, while waiting is still allowed, and keeps it.
-    run("BEGIN EXCLUSIVE");
-    run("COMMIT");
+    // From now on a commit that finds another program writing fails at once, and is saved with
+    // the next one, rather than holding up the frame.
     sqlite3_busy_timeout(db_.get(), 0);
 
     put_ = prepare(
@@ -289,6 +318,22 @@ class Disk {
     return finish(put_.get(), bound);
   }
   bool erase(std::string_view key) { return finish(erase_.get(), bindText(erase_.get(), 1, key)); }
+
+  // One game plays on one record: the file is locked for this store's life, apart from the locks
+  // SQLite takes for its transactions, and a second store finds it held.
+  void holdFile() {
+    held_ = FileDescriptor(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!held_) throw OpenFailure(Fault::Elsewhere, fmt::format("cannot open it: {}", errnoText()));
+    for (int tries = 0; ::flock(held_.get(), LOCK_EX | LOCK_NB) != 0; ++tries) {
+      if (errno != EWOULDBLOCK) {
+        throw OpenFailure(Fault::Elsewhere, fmt::format("cannot lock it: {}", errnoText()));
+      }
+      if (tries * kLockRetryMs >= kOpenWaitMs) {
+        throw OpenFailure(Fault::InUse, "another program holds its lock");
+      }
+      ::usleep(kLockRetryMs * 1000);
+    }
+  }
 
   [[noreturn]] void fail(int code, std::string_view doing) const {
     throw OpenFailure(faultOf(code), fmt::format("{}: {}", doing, sqlite3_errmsg(db_.get())));
@@ -372,6 +417,9 @@ class Disk {
   }
 
   std::string path_;
+  // Closed after the connection: closing another descriptor of the file while SQLite has it open
+  // would drop SQLite's own locks.
+  FileDescriptor held_;
   Database db_;
   Statement put_;
   Statement erase_;

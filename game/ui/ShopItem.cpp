@@ -8,6 +8,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/sprite.h"
+#include "game/core/DataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
@@ -137,9 +138,12 @@ void ShopItem::OnBtnRewardClick() {
   // Not affordable: the button sound comes from the test itself.
   if (!player.affordable(_data.num)) return;
   player.popY = 0;
-  player.AddGold(-_data.num);
-  SetShown(img_lock, false);
-  player.UnlockTarget(_data.id);
+  {
+    const auto commit = DataManager::Transaction();
+    player.AddGold(-_data.num);
+    SetShown(img_lock, false);
+    player.UnlockTarget(_data.id);
+  }
   _data.locked = false;
   Notify(NoticeConfig::NOTICE_PLAY_BUTTON);
   SetShown(btn_reward, false);

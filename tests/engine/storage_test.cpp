@@ -511,6 +511,26 @@ TEST_F(StoreTest, AFailedCommitIsLoggedWithItsKeysAndSavedWithTheNextOneThatSucc
   EXPECT_EQ(reopened->getString("blocked")->size(), 20'000u);
 }
 
+TEST_F(StoreTest, ACommitThatFindsAnotherProgramWritingFailsAndIsSavedWithTheNextOne) {
+  const std::string file = path("store.db");
+  {
+    const auto store = SqliteStore::open(file);
+    store->setInt("saved", 1);
+    {
+      RawDatabase other(file);
+      other.run("BEGIN IMMEDIATE");  // holds the write lock
+      store->setInt("blocked", 2);
+      EXPECT_FALSE(store->healthy());
+      EXPECT_TRUE(logged(engine::log::Severity::Error, {file, "'blocked'"}));
+      EXPECT_EQ(store->getInt("blocked"), 2) << "the change holds while the store is open";
+    }
+    store->setInt("later", 3);
+    EXPECT_TRUE(store->healthy());
+  }
+  EXPECT_EQ(SqliteStore::open(file)->entries(),
+            (std::vector<Entry>{{"blocked", 2}, {"later", 3}, {"saved", 1}}));
+}
+
 // Runs `body` in a child process and gives its exit status; a failed expectation in the child is
 // its exit status 1.
 int inChild(const std::function<bool()>& body) {
