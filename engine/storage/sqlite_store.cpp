@@ -213,6 +213,14 @@ std::optional<Value> decodeValue(sqlite3_stmt* row, bool& widened) {
   return std::nullopt;
 }
 
+// Whether two values are the same bit for bit: -0 is not 0, and a NaN is the same as itself.
+bool sameBits(const Value& a, const Value& b) {
+  const float* x = std::get_if<float>(&a);
+  const float* y = std::get_if<float>(&b);
+  if (x == nullptr || y == nullptr) return a == b;
+  return std::bit_cast<uint32_t>(*x) == std::bit_cast<uint32_t>(*y);
+}
+
 // Changes waiting for a commit: a value to put, or none to erase the key.
 using Pending = std::map<std::string, std::optional<Value>, std::less<>>;
 
@@ -543,11 +551,14 @@ class SqliteStore::Impl {
   std::optional<Value> get(std::string_view key) const { return values_.get(key); }
 
   void set(std::string_view key, Value value) {
+    // Setting what a key already holds changes nothing, so nothing is committed.
+    if (const std::optional<Value> held = values_.get(key); held && sameBits(*held, value)) return;
     if (disk_) pending_[std::string(key)] = value;
     values_.set(key, std::move(value));
   }
 
   void remove(std::string_view key) {
+    if (!values_.get(key)) return;
     if (disk_) pending_[std::string(key)] = std::nullopt;
     values_.remove(key);
   }

@@ -111,8 +111,9 @@ class MemoryStore final : public KeyValueStore {
 };
 
 /// Keeps values in an SQLite file. A change made outside a Transaction is committed before the
-/// call returns, the changes of a Transaction when it ends; a crash or a kill of the process loses
-/// no commit that returned (a power cut may lose the last few, but never leaves the store
+/// call returns, the changes of a Transaction when it ends (setting the value a key holds, or
+/// removing an absent key, changes nothing and commits nothing); a crash or a kill of the process
+/// loses no commit that returned (a power cut may lose the last few, but never leaves the store
 /// damaged). The file is locked for the store's whole life, so a second store on it (another
 /// game on the same folder) finds it in use. A commit never waits for another program writing
 /// the file: it fails at once and is saved with the next commit that succeeds.

@@ -577,6 +577,15 @@ TEST_F(StoreTest, ATransactionCommitsEverythingSetInItAtItsEndOrNothingBeforeIt)
     EXPECT_EQ(commits, 0);
   }
   EXPECT_EQ(commits, 1);
+  {
+    const auto store = SqliteStore::open(file);
+    store->setCommitObserver([&] { ++commits; });
+    store->setInt("level", 8);
+    store->remove("never set");
+    EXPECT_EQ(commits, 1) << "what a key already holds is not committed again";
+    store->setFloat("level", 8.0f);
+    EXPECT_EQ(commits, 2);
+  }
   EXPECT_EQ(SqliteStore::open(file)->entries(), (std::vector<Entry>{{"level", 8}, {"step", 1}}));
 }
 
