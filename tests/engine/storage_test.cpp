@@ -586,7 +586,7 @@ TEST_F(StoreTest, ATransactionCommitsEverythingSetInItAtItsEndOrNothingBeforeIt)
     store->setFloat("level", 8.0f);
     EXPECT_EQ(commits, 2);
   }
-  EXPECT_EQ(SqliteStore::open(file)->entries(), (std::vector<Entry>{{"level", 8}, {"step", 1}}));
+  EXPECT_EQ(SqliteStore::open(file)->entries(), (std::vector<Entry>{{"level", 8.0f}, {"step", 1}}));
 }
 
 TEST_P(EveryStore, ReadsInsideATransactionSeeItsChanges) {
