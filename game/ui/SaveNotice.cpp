@@ -23,7 +23,8 @@ void Show(engine::Scene& scene) {
   band.anchorMin = glm::vec2(0.0f, 1.0f);
   band.anchorMax = glm::vec2(1.0f, 1.0f);
   band.pivot = glm::vec2(0.5f, 1.0f);
-  band.anchoredPosition = glm::vec2(0.0f, -40.0f);
+  // Below the HUD's counters and buttons, above the target.
+  band.anchoredPosition = glm::vec2(0.0f, -760.0f);
   band.sizeDelta = glm::vec2(-80.0f, 110.0f);
   engine::ui::ImageOptions shade;
   shade.color = glm::vec4(0.09f, 0.10f, 0.20f, 0.85f);

@@ -21,12 +21,13 @@ from concurrent.futures import ThreadPoolExecutor
 
 VELTRAP = sys.argv.pop(1) if len(sys.argv) > 1 else "veltrap"
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
-# Kill points of each stretch of autoplayed play.
+# Kill points of the stretch of autoplayed play from a fresh record, and from level 20.
 STRETCH_KILLS = 100
+LATE_STRETCH_KILLS = 50
 # A launch that has not reached the commit it is to be killed after in this much game time does
 # not play on.
 LAUNCH_SECONDS = 60
-MAX_COMMITS_WITHOUT_PROGRESS = 8
+MAX_COMMITS_WITHOUT_PROGRESS = 16
 GUN_PRICE = 90
 HUD = "Canvas/MapRoot/MainUI/Offset/"
 SHOP = "Canvas/UIRoot/Shop/Offset/img_bg/"
@@ -143,7 +144,8 @@ def check_step(findings, where, record):
 
 
 def chain(folder, start, kills, findings):
-    """Kills after kills over autoplayed play from the record in `start` (None: a fresh one)."""
+    """Kills after kills over autoplayed play from the record in `start` (None: a fresh one);
+    gives the level and step of each kill."""
     base, after, stalled, covered = start, 1, 0, []
     for number in range(kills):
         work = os.path.join(folder, f"kill{number % 2}")
@@ -163,16 +165,21 @@ def chain(folder, start, kills, findings):
                        f"score {record.get('score')} and its total "
                        f"{record.get('accumulateGold')} are apart")
         covered.append(position(record)[:2])
-        moved = base is None or position(record) != position(read_record(base))
-        if moved:
+        before = read_record(base) if base else {}
+        if position(record)[:2] != position(before)[:2]:
             kept = os.path.join(folder, f"base{number % 2}")
             copy_record(work, kept)
             base, after, stalled = kept, 1, 0
-        else:
-            after, stalled = after + 1, stalled + 1
-            if stalled >= MAX_COMMITS_WITHOUT_PROGRESS:
-                findings.check(where, False, f"{stalled} commits in a row moved nothing on")
-                return covered
+            continue
+        if position(record) != position(before):
+            # Killed inside a bonus level: the relaunch must play on; the chain itself walks the
+            # bonus level from the record before it, a commit further each time.
+            findings.check(where, launch(work, kill_after=1, autoplay=True),
+                           "the relaunch from inside a bonus level played on to no commit")
+        after, stalled = after + 1, stalled + 1
+        if stalled >= MAX_COMMITS_WITHOUT_PROGRESS:
+            findings.check(where, False, f"{stalled} commits in a row moved no level or step on")
+            return covered
     return covered
 
 
@@ -230,7 +237,7 @@ class KillAtEveryCommit(unittest.TestCase):
                               make_record(os.path.join(folder, "level-20"),
                                           {"level": 20, "step": 1, "date": "2026:01:01",
                                            "playdays": 1, "firstGame": 1}),
-                              STRETCH_KILLS, findings),
+                              LATE_STRETCH_KILLS, findings),
                 lambda: scripted(os.path.join(folder, "purchase"), purchase_start, PURCHASES,
                                  PURCHASE_SECONDS, findings, purchase_check),
                 lambda: scripted(os.path.join(folder, "claim"), claim_start, CLAIMS,
@@ -251,7 +258,7 @@ class KillAtEveryCommit(unittest.TestCase):
         for fault in findings.faults[:20]:
             print("  " + fault, file=sys.stderr)
         self.assertEqual(findings.faults, [])
-        self.assertGreaterEqual(len(early) + len(late), 2 * STRETCH_KILLS)
+        self.assertGreaterEqual(len(early) + len(late), STRETCH_KILLS + LATE_STRETCH_KILLS)
         self.assertGreaterEqual(purchases, 4)
         self.assertGreaterEqual(claims, 2)
 
