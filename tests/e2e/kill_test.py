@@ -69,9 +69,15 @@ def read_record(data):
         verdict = db.execute("PRAGMA integrity_check").fetchone()[0]
         if verdict != "ok":
             raise AssertionError(f"the record is damaged: {verdict}")
-        return dict(db.execute("SELECT key, COALESCE(int_value, text_value) FROM entries"))
+        values = dict(db.execute("SELECT key, COALESCE(int_value, text_value) FROM entries"))
     finally:
         db.close()
+    # As the game reads it: a missing key is 0 or "", and a level or step below 1 is 1.
+    record = {"gold": 0, "score": 0, "accumulateGold": 0, "goldlevel": 0, "claim": "",
+              "owned_gun_list": "", "owned_target_list": "", **values}
+    for key in ("level", "step", "goldstep"):
+        record[key] = max(1, record.get(key) or 0)
+    return record
 
 
 def position(record):
@@ -137,7 +143,7 @@ def check_step(findings, where, record):
     level, step = record.get("level"), record.get("step")
     findings.check(where, level in LEVEL_STEPS and 1 <= step <= LEVEL_STEPS[level],
                    f"level {level} step {step} is not in the content")
-    gold_level, gold_step = record.get("goldlevel", 0), record.get("goldstep")
+    gold_level, gold_step = record["goldlevel"], record["goldstep"]
     findings.check(where, gold_level == 0 or (gold_level in GOLD_LEVEL_STEPS and
                                               1 <= gold_step <= GOLD_LEVEL_STEPS[gold_level]),
                    f"bonus level {gold_level} step {gold_step} is not in the content")
@@ -161,9 +167,9 @@ def chain(folder, start, kills, findings):
             findings.check(where, False, f"the record does not open: {error}")
             return covered
         check_step(findings, where, record)
-        findings.check(where, record.get("score", 0) == record.get("accumulateGold", 0),
-                       f"score {record.get('score')} and its total "
-                       f"{record.get('accumulateGold')} are apart")
+        findings.check(where, record["score"] == record["accumulateGold"],
+                       f"score {record['score']} and its total {record['accumulateGold']} are "
+                       "apart")
         covered.append(position(record)[:2])
         before = read_record(base) if base else {}
         if position(record)[:2] != position(before)[:2]:
@@ -222,7 +228,7 @@ class KillAtEveryCommit(unittest.TestCase):
                                f"targets {targets}, which cost {paid}")
 
             def claim_check(where, record):
-                claimed = ids(record.get("claim", ""))
+                claimed = ids(record["claim"])
                 findings.check(where, len(claimed) == len(set(claimed)),
                                f"a goal is claimed twice: {claimed}")
                 paid = sum(REWARDS[goal] for goal in claimed)
