@@ -301,11 +301,12 @@ engine::Sequence StrategyManager::PrepareNextLevelAndStep() {
 }
 
 bool StrategyManager::EndStep() {
-  // The step's score, its near misses and the move to the next step are one commit.
+  // The step's score, its near misses, the gold and the move to the next step are one commit.
   const auto commit = DataManager::Transaction();
   PlayerInfoManager& player = PlayerInfoManager::GetInstance();
   player.AddScore(player.BasicScore(), true, true, true);
   player.SaveNearMiss();
+  player.SaveGold();
   Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
   const LevelData* levelData = GameDataManager::GetInstance().GetLevelData(_level);
   if (!levelData) return false;
@@ -348,6 +349,9 @@ void StrategyManager::resetCurrentLevel(int, const std::any&) {
 }
 
 void StrategyManager::gotoNextLevel(int, const std::any&) {
+  // The coins of a bonus level just played, should any be unsaved, go with the next level.
+  const auto commit = DataManager::Transaction();
+  PlayerInfoManager::GetInstance().SaveGold();
   _level += 1;
   _step = 1;
   PlayerInfoManager::GetInstance().calculateBestScore();

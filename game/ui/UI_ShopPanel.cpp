@@ -333,10 +333,10 @@ void UI_ShopPanel::OnGunBtnUnlock() {
   Logger::Log(fmt::format("unlock gun num={}", locked));
   if (locked == 1) {
     player.popY = 0;
+    // The gun and the coins it costs are one commit.
     const auto commit = DataManager::Transaction();
-    const int price = cost();
     player.UnlockGun(lastLocked);
-    player.AddGold(-price);
+    player.AddGold(-cost());
     SetInputBlock(false);
     return;
   }
