@@ -319,6 +319,8 @@ class Disk {
     return false;
   }
   const std::string& error() const { return error_; }
+  // Lets the next commits wait for another program writing the file, as opening does.
+  void waitForTheFile() { sqlite3_busy_timeout(db_.get(), kOpenWaitMs); }
 
  private:
   bool put(std::string_view key, const Value& value) {
@@ -520,6 +522,12 @@ std::string keysOf(const Pending& pending, bool eraseFirst) {
 class SqliteStore::Impl {
  public:
   explicit Impl(std::string path) : path_(std::move(path)) {}
+  // Changes that could not be saved in play get one last try, which may wait for the file.
+  ~Impl() {
+    if (!disk_ || (pending_.empty() && !eraseFirst_)) return;
+    disk_->waitForTheFile();
+    commit();
+  }
 
   // Opens the file; when it cannot be written, reads what it can and keeps changes in memory.
   void open() {

@@ -134,6 +134,8 @@ class SqliteStore final : public KeyValueStore {
   /// file held by another program is waited for at most half a second. Integers stored beyond 32
   /// bits read as the nearest 32-bit value. Every such event is logged. Never returns null.
   static std::unique_ptr<SqliteStore> open(const std::string& path);
+  /// Gives changes that could not be saved one last try, waiting at most half a second for the
+  /// file.
   ~SqliteStore() override;
 
   /// What became of the file at open.

@@ -529,6 +529,17 @@ TEST_F(StoreTest, ACommitThatFindsAnotherProgramWritingFailsAndIsSavedWithTheNex
   }
   EXPECT_EQ(SqliteStore::open(file)->entries(),
             (std::vector<Entry>{{"blocked", 2}, {"later", 3}, {"saved", 1}}));
+
+  // Still failing when the store closes, the change gets its last try then.
+  {
+    const auto store = SqliteStore::open(file);
+    RawDatabase other(file);
+    other.run("BEGIN IMMEDIATE");
+    store->setInt("at the end", 4);
+    EXPECT_FALSE(store->healthy());
+    other.run("ROLLBACK");
+  }
+  EXPECT_EQ(SqliteStore::open(file)->getInt("at the end"), 4);
 }
 
 // Runs `body` in a child process and gives its exit status; a failed expectation in the child is
