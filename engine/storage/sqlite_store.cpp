@@ -49,8 +49,8 @@ struct Column {
 // The files SQLite may keep beside a database, named by what it appends to the path.
 constexpr std::array<std::string_view, 3> kCompanions{"-wal", "-shm", "-journal"};
 
-// How long opening waits for another program to let go of the file. Once open, commits never
-// wait.
+// How long opening (and closing) waits for another program to let go of the file. In play,
+// commits never wait.
 constexpr int kOpenWaitMs = 500;
 
 // Whose fault it is that a file could not be opened as a writable store.
