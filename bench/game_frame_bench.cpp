@@ -12,6 +12,9 @@
 #include <epoxy/gl.h>
 #include <stdlib.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <any>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +41,13 @@ constexpr int kBusyFrames = 48;
 /// Game seconds the autoplayer gets to find the line clear.
 constexpr double kMaxWait = 60.0;
 constexpr double kBudgetMs = 1000.0 / 60.0;
+
+/// CPU time of the calling thread, milliseconds.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 struct ShotWatch {
   bool fired = false;
@@ -126,19 +136,26 @@ void BM_BusiestStepLogicAndPhysics(benchmark::State& state) {
     return;
   }
   double worst = 0.0;
+  double worstCpu = 0.0;
   int worstFrame = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuMs();
     step.Tick();
+    const double cpuMs = ThreadCpuMs() - cpuStart;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
-    if (seconds * 1000.0 > worst) {
-      worst = seconds * 1000.0;
+    worst = std::max(worst, seconds * 1000.0);
+    if (cpuMs > worstCpu) {
+      worstCpu = cpuMs;
       worstFrame = step.framesSinceShot();
     }
   }
   state.counters["worst_ms"] = worst;
+  // On a shared machine the wall time of one frame may hold time the thread did not run; its CPU
+  // time does not.
+  state.counters["worst_cpu_ms"] = worstCpu;
   // Counted from the shot, so that the worst frame can be told apart: the break, or the build.
   state.counters["worst_frame"] = worstFrame;
   state.counters["obstacles"] = static_cast<double>(BusyStep::Obstacles());
