@@ -40,6 +40,9 @@ struct Options {
   /// What answers for the Android side: "stand-in" (adverts as an overlay, events to a file in
   /// the data folder) or "silent"; "" takes the stand-in in a window, silent headless.
   std::string android;
+  /// How much of the picture is drawn: "low", "high", or "" to choose by the driver's renderer
+  /// (low on a software one).
+  std::string quality;
   bool showHelp = false;
 };
 

@@ -5,6 +5,7 @@
 //     (stage flow, screens, sequences, tweens, physics with the flying chunks); aim 0.5 ms.
 //   - BM_BusiestStepRenderedFrame: the frame 0.8 s after the shot, stage and HUD, drawn and
 //     finished by the GL renderer; reported against the 16.7 ms of a 60 Hz frame.
+// The rendered frame is drawn at both quality levels; the label says which the game itself chose.
 // Run it where a display is (xvfb-run -a -s "-screen 0 540x960x24" ./game_frame_bench); without
 // one the rendered frame is skipped.
 
@@ -46,6 +47,13 @@ constexpr double kBudgetMs = 1000.0 / 60.0;
 double ThreadCpuMs() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+/// CPU time of every thread of the process, milliseconds.
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
@@ -165,6 +173,15 @@ BENCHMARK(BM_BusiestStepLogicAndPhysics)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+/// A renderer for each quality level, on the app's GL context; made on first use, gone before
+/// the context.
+std::unique_ptr<engine::Renderer> renderers[3];
+engine::Renderer& RendererAt(engine::RenderQuality quality) {
+  std::unique_ptr<engine::Renderer>& made = renderers[static_cast<int>(quality)];
+  if (!made) made = engine::createGlRenderer(engine::GlRendererDesc{.quality = quality});
+  return *made;
+}
+
 void BM_BusiestStepRenderedFrame(benchmark::State& state) {
   BusyStep& step = BusyStep::Get();
   if (!step.problem().empty()) {
@@ -176,23 +193,38 @@ void BM_BusiestStepRenderedFrame(benchmark::State& state) {
     state.SkipWithError("no display with OpenGL");
     return;
   }
+  const auto quality = static_cast<engine::RenderQuality>(state.range(0));
+  engine::Renderer& renderer = RendererAt(quality);
   while (step.framesSinceShot() < kBusyFrames) step.Tick();
   engine::Scene& scene = step.session().scene();
   const glm::ivec2 size = app.window().drawableSize();
   engine::RenderList counted;
   counted.collect(scene);
-  app.renderer().render(scene, size.x, size.y);
+  // The first two frames build the driver's code (the second with multisampling, at high).
+  for (int i = 0; i < 2; ++i) renderer.render(scene, size.x, size.y);
   glFinish();
+  const double processStart = ProcessCpuMs();
   for (auto _ : state) {
-    app.renderer().render(scene, size.x, size.y);
+    renderer.render(scene, size.x, size.y);
     // Waits for the drawing itself, not just for the commands to be queued.
     glFinish();
   }
+  // The driver's drawing threads included: what the frame costs a machine that has no other work.
+  state.counters["process_cpu_ms"] =
+      (ProcessCpuMs() - processStart) / static_cast<double>(state.iterations());
+  state.SetLabel(std::string(engine::qualityName(quality)) + ", the game chose " +
+                 engine::qualityName(engine::glRendererQuality(app.renderer())) + " on " +
+                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   state.counters["meshes"] = static_cast<double>(counted.items.size());
   state.counters["obstacles"] = static_cast<double>(BusyStep::Obstacles());
   state.counters["budget_ms"] = kBudgetMs;
+  state.counters["pixels"] = size.x * size.y;
 }
-BENCHMARK(BM_BusiestStepRenderedFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusiestStepRenderedFrame)
+    ->ArgName("quality")
+    ->Arg(static_cast<int>(engine::RenderQuality::Low))
+    ->Arg(static_cast<int>(engine::RenderQuality::High))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -202,7 +234,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // The session goes while SDL and the GL context still stand.
+  // The renderers and the session go while SDL and the GL context still stand.
+  for (auto& renderer : renderers) renderer.reset();
   BusyStep::Get().Stop();
   return 0;
 }
