@@ -153,6 +153,11 @@ class GlRenderer final : public Renderer {
   void draw(Scene& scene, glm::ivec2 size);
   /// The size of the 3-D scene's picture for a window of `size` pixels.
   glm::ivec2 scenePixels(glm::ivec2 size) const;
+  /// The most meshes that cast shadows in one frame, at least 1.
+  int shadowCasters() const {
+    return _desc.quality == RenderQuality::Low ? std::clamp(_desc.lowShadowCasters, 1, kMaxBlobs)
+                                               : kMaxBlobs;
+  }
   void drawFiltered(const Camera* camera);
   void drawUi(const Scene& scene, glm::ivec2 size);
   void flushUi();
@@ -219,12 +224,16 @@ class GlRenderer final : public Renderer {
 bool GlRenderer::init() {
   // One go: every program is compiled before any is checked, so a driver that compiles in the
   // background can overlap them.
-  _lit.program = gl::Program(gl::buildProgram("lit", gl::shaders::kLitVertex,
-                                              gl::shaders::kLitFragment, gl::shaders::kLighting));
+  // The driver compiles a loop over every possible shadow caster into each lit pixel's code;
+  // at low quality the loop is as short as the casters kept.
+  const std::string lightingSource =
+      fmt::format("#define MAX_BLOBS {}\n{}", shadowCasters(), gl::shaders::kLighting);
+  _lit.program = gl::Program(
+      gl::buildProgram("lit", gl::shaders::kLitVertex, gl::shaders::kLitFragment, lightingSource));
   _sky.program =
       gl::Program(gl::buildProgram("sky", gl::shaders::kSkyVertex, gl::shaders::kSkyFragment));
-  _floor.program = gl::Program(gl::buildProgram(
-      "floor", gl::shaders::kFloorVertex, gl::shaders::kFloorFragment, gl::shaders::kLighting));
+  _floor.program = gl::Program(gl::buildProgram("floor", gl::shaders::kFloorVertex,
+                                                gl::shaders::kFloorFragment, lightingSource));
   _particle.program = gl::Program(
       gl::buildProgram("particles", gl::shaders::kParticleVertex, gl::shaders::kParticleFragment));
   _filter.program = gl::Program(
@@ -424,9 +433,7 @@ void GlRenderer::prepareShadows() {
   // footprint (its world box seen from above). Every spot costs every lit pixel a test, so at
   // low quality only the casters nearest the camera keep theirs.
   const bool nearestOnly = _desc.quality == RenderQuality::Low;
-  const std::size_t most =
-      nearestOnly ? static_cast<std::size_t>(std::clamp(_desc.lowShadowCasters, 0, kMaxBlobs))
-                  : static_cast<std::size_t>(kMaxBlobs);
+  const auto most = static_cast<std::size_t>(shadowCasters());
   const glm::vec3 eye = _list.camera ? _list.camera->object().position() : glm::vec3(0.0f);
   _casters.clear();
   for (const DrawItem& item : _list.items) {
