@@ -37,6 +37,15 @@ constexpr int kEverything = btBroadphaseProxy::AllFilter;
 
 const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 
+/// Bullet fills pools of 4096 contact manifolds and pair algorithms up front (some 4 MiB); a
+/// shattering target needs about a hundred, and pairs beyond a pool come from the heap.
+btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 Pose worldPose(const Object& object) {
   return {object.position(), object.rotation()};
 }
@@ -189,7 +198,7 @@ RigidBody* WorldState::bodyAbove(const Object& object) {
 WorldState::WorldState(Scene& host, PhysicsWorld& face)
     : scene(host),
       self(face),
-      configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+      configuration(std::make_unique<btDefaultCollisionConfiguration>(poolSizes())),
       dispatcher(std::make_unique<btCollisionDispatcher>(configuration.get())),
       broadphase(std::make_unique<btDbvtBroadphase>()),
       solver(std::make_unique<IslandSolver>()),
