@@ -12,6 +12,7 @@
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
+#include "game/core/SystemConfig.h"
 #include "game/platform/InfoCollect.h"
 #include "game/shooting/PromptManager.h"
 
@@ -121,7 +122,7 @@ void PlayerInfoManager::ReadDataFromCache() {
   _nearMiss = DataManager::GetCacheInt(KEY_NEARMISS);
   _goldLevel = DataManager::GetCacheInt(KEY_GOLDLEVEL);
   _goldStep = DataManager::GetCacheInt(KEY_GOLDSTEP);
-  _color = glm::vec4(169.0f / 255.0f, 120.0f / 255.0f, 92.0f / 255.0f, 1.0f);
+  _color = SystemConfig::OBSTACLE_COLOR;
   calculateBestScore();
   auto atLeastOne = [](int& field, const char* key) {
     if (field > 0) return;

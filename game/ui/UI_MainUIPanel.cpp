@@ -340,7 +340,9 @@ void UI_MainUIPanel::OnBtnShootClick() {
 }
 
 void UI_MainUIPanel::superShoot() {
-  if (!_rotateSuperShoot || !AcceptShot()) return;
+  // With the remote switch off the gun fires nothing, so the charge is kept for later.
+  if (!_rotateSuperShoot || !PlayerInfoManager::GetInstance().textVersion() || !AcceptShot())
+    return;
   InfoCollect::GetInstance().clickSend("Click_Skill");
   if (Image* fill = _superShootImg.get()) fill->setFillAmount(0.0f);
   SetSuperShootOverlay(true);

@@ -2,7 +2,8 @@
 /// The main HUD: the screen that stays open beneath every other one for the whole game.
 ///
 /// It carries the shoot button (one tap, one shot, no faster than SystemConfig::fireRate and only
-/// while SystemConfig::canShoot), the super-shot button that charges on target hits, the gold and
+/// while SystemConfig::canShoot), the super-shot button that charges on target hits and, while
+/// the remote switch forbids shooting, keeps its charge instead of firing, the gold and
 /// score counters, the current and next level numbers with five step markers, a settings panel
 /// with sound and vibration switches, and two right buttons that open the achievements screen and
 /// the shop. It plays the game's event sounds when asked by notice, flies a coin to the gold

@@ -304,6 +304,29 @@ TEST_F(MainHud, TheReadySuperShotSpinsFiresOnceWithItsEventAndChargesAfresh) {
   EXPECT_EQ(shots.tags, std::vector<int>{1});
 }
 
+TEST_F(MainHud, WithTheRemoteSwitchOffTheSuperShotKeepsItsChargeAndSendsNoEvent) {
+  struct Case {
+    const char* text;
+    bool fires;
+  };
+  const Case cases[] = {{"", true}, {"1", true}, {"0", false}, {"off", false}};
+  for (const Case& c : cases) {
+    Player().getText = c.text;
+    Open();
+    shots.tags.clear();
+    lines.clear();
+    MakeSuperShotReady();
+    Frames(60);
+    Tap("super_shoot");
+    EXPECT_EQ(shots.tags, c.fires ? std::vector<int>{1} : std::vector<int>{}) << c.text;
+    EXPECT_EQ(Logged("Click_Skill"), c.fires ? 1 : 0) << c.text;
+    EXPECT_EQ(SuperReady(), !c.fires) << c.text;
+    EXPECT_EQ(SuperFill().fillAmount(), c.fires ? 0.0f : 1.0f) << c.text;
+    UIManager::OnCloseUI(UIConfig::UI_MAINPANEL);
+    Frames(1);
+  }
+}
+
 struct StepCase {
   int step;
   int done;
