@@ -495,7 +495,8 @@ TEST_F(Shooting, ASuperShotShattersTheObstaclesOnItsWayAndShakesTheCameraOnce) {
 using BreakPaths = std::map<std::string, glm::vec3>;
 
 /// Chunks may drift this far (world units) from the recorded break and still look the same: a
-/// target is about 2 units across, and its chunks fly some 10 units in the second recorded.
+/// target is 1.2 units across, its chunks 0.2 to 0.5 units, and they fly 2 to 11 units in the
+/// second recorded.
 constexpr float kSameLook = 0.05f;
 /// The break is recorded from the shot on: the blast comes 0.26 s after it, then one second of
 /// flight.
