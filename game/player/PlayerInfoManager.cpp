@@ -46,9 +46,13 @@ void PlayerInfoManager::TargetType(int value) {
   DataManager::SetCacheInt(KEY_TARGET_TYPE, value);
 }
 
+int PlayerInfoManager::LastLevel() {
+  return std::min(GameDataManager::GetInstance().TotalLevel(), MAXLEVEL);
+}
+
 int PlayerInfoManager::NextLevel() const {
-  const int total = GameDataManager::GetInstance().TotalLevel();
-  return _level < total ? _level + 1 : total;
+  const int last = LastLevel();
+  return _level < last ? _level + 1 : last;
 }
 
 std::string PlayerInfoManager::ListToText(const std::vector<int>& ids) {

@@ -934,6 +934,33 @@ TEST_F(Tips, ATipStandsLowerWhilePopYIsSet) {
   EXPECT_EQ(rect->anchoredPosition(), glm::vec2(-3.5f, 365.0f));
 }
 
+TEST_F(Tips, ATipStandsWhereThePlaceSaysAndIsNotShownWhileHidden) {
+  auto* rect = tip->getComponent<engine::ui::RectTransform>();
+  struct Case {
+    game::TipPlace place;
+    std::string shown;
+    glm::vec2 at;
+  };
+  const Case cases[] = {
+      {game::TipPlace::Stage, "+7", {-3.5f, 365.0f}},
+      {game::TipPlace::BelowPanel, "+7", {-3.5f, game::PromptManager::BELOW_PANEL_Y}},
+      {game::TipPlace::Hidden, "", {-3.5f, game::PromptManager::BELOW_PANEL_Y}},
+  };
+  for (const Case& c : cases) {
+    game::PromptManager::SetPlace(c.place);
+    game::PromptManager::AddPrompt("+7");
+    EXPECT_EQ(text->text(), c.shown);
+    EXPECT_EQ(rect->anchoredPosition(), c.at);
+    EXPECT_EQ(game::PromptManager::LastPrompt(), "+7") << "kept for the trace either way";
+  }
+  game::PromptManager::SetPlace(game::TipPlace::Stage);
+  game::PromptManager::AddPrompt("+8");
+  game::PromptManager::SetPlace(game::TipPlace::Hidden);
+  EXPECT_EQ(text->text(), "") << "a card coming up takes the running tip away";
+  game::PromptManager::SetPlace(game::TipPlace::BelowPanel);
+  EXPECT_EQ(rect->anchoredPosition(), glm::vec2(-3.5f, game::PromptManager::BELOW_PANEL_Y));
+}
+
 // ================================ the script's shoot verb ================================
 
 TEST_F(Shooting, TheScriptsShootVerbKeepsTheHudsFireRateAndCanShootGate) {
