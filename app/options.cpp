@@ -9,7 +9,8 @@ const char* Usage() {
          "               [--assets DIR] [--trace FILE] [--script FILE]\n"
          "               [--screenshot FILE --at S] [--free-look] [--autoplay]\n"
          "               [--report-first-frame] [--remote-switch URL]\n"
-         "               [--android desktop|stand-in|silent] [--seed N]\n"
+         "               [--android desktop|stand-in|silent] [--seed N] [--quality low|high]\n"
+         "               [--kill-after-commits N]\n"
          "  --headless      run without a window at a fixed frame length\n"
          "  --seconds S     game seconds to run (headless), then exit\n"
          "  --frame-ms MS   fixed frame length of a headless run (default 16.667)\n"
@@ -25,7 +26,10 @@ const char* Usage() {
          "  --android desktop|stand-in|silent   what answers adverts and events: desktop skips\n"
          "                         adverts and grants rewarded videos, stand-in shows them as\n"
          "                         overlays (default: desktop in a window, silent headless)\n"
-         "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n";
+         "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n"
+         "  --quality low|high   how much of the picture is drawn (default: low on a software\n"
+         "                         renderer, high on a graphics card)\n"
+         "  --kill-after-commits N   die by SIGKILL right after the record's Nth commit (tests)\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -98,6 +102,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.seed = seed;
+    } else if (a == "--kill-after-commits") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      const auto [end, bad] =
+          std::from_chars(v->data(), v->data() + v->size(), options.killAfterCommits);
+      if (bad != std::errc() || end != v->data() + v->size() || options.killAfterCommits == 0) {
+        error = "--kill-after-commits needs a whole number above 0, not '" + *v + "'";
+        return std::nullopt;
+      }
     } else if (a == "--autoplay") {
       options.autoplay = true;
     } else if (a == "--report-first-frame") {
@@ -114,6 +127,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.android = *v;
+    } else if (a == "--quality") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      if (*v != "low" && *v != "high") {
+        error = "--quality takes low or high, not '" + *v + "'";
+        return std::nullopt;
+      }
+      options.quality = *v;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

@@ -42,6 +42,12 @@ struct Options {
   /// (adverts as an overlay, events likewise) or "silent"; "" takes desktop in a window, silent
   /// headless.
   std::string android;
+  /// How much of the picture is drawn: "low", "high", or "" to choose by the driver's renderer
+  /// (low on a software one).
+  std::string quality;
+  /// Kills the program (SIGKILL, as the system would) right after the record's Nth commit; 0
+  /// never. For testing that no kill loses or splits a change the player made.
+  std::uint32_t killAfterCommits = 0;
   bool showHelp = false;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
 #include "game/config/GameDataManager.h"
+#include "game/core/DataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
@@ -76,6 +77,9 @@ void StrategyManager::PrepareNextGoldLevelAndStep(int, const std::any&) {
   const int a = _goldStep;
   GameDataManager& data = GameDataManager::GetInstance();
   const LevelData* levelData = data.GetGoldLevelData(_goldLevel);
+  // The coins of the shot that cleared the step are saved with the next step, as one commit.
+  const auto commit = DataManager::Transaction();
+  player.SaveGold();
   if (!levelData || a >= levelData->stepNum) return;
   player.GotoNextGoldLevelAndStep(_goldLevel, a + 1, true, true);
   _goldLevel = player.GoldLevel();
@@ -110,7 +114,10 @@ void StrategyManager::GotoNextGoldStep() {
   if (_goldLevel < data.TotalLevel()) {
     // Nothing of the bonus level is left to play: a game that stops on the bonus screen goes on
     // with the next level, not with this bonus level again.
-    PlayerInfoManager::GetInstance().GotoNextLevelAndStep(_level + 1, 1, false, true);
+    const auto commit = DataManager::Transaction();
+    PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+    player.SaveGold();
+    player.GotoNextLevelAndStep(_level + 1, 1, false, true);
     NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_GOTO_GOLD_SUCCESS_PAGE);
   }
 }
