@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 #include "engine/device/device.h"
 #include "engine/scene/component.h"
@@ -221,8 +223,15 @@ void PlayerInfoManager::AddScore(int score, bool doNotify, bool save, bool promp
 }
 
 void PlayerInfoManager::calculateBestScore() {
-  _basicScore = (_level * 5) / 8 + 5;
-  _bestScore = _score + 10 * _basicScore;
+  // A stored level or score may be anything an int holds; the sums are made wide and kept
+  // within an int's range.
+  auto saturated = [](std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+  };
+  const std::int64_t basic = static_cast<std::int64_t>(_level) * 5 / 8 + 5;
+  _basicScore = saturated(basic);
+  _bestScore = saturated(_score + 10 * basic);
 }
 
 void PlayerInfoManager::AddGold(int gold, bool doNotify, bool save) {
