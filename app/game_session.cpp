@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/android/stand_in.h"
 #include "engine/audio/audio.h"
@@ -111,16 +109,9 @@ bool GameSession::Start(const Options& options, std::string& error) {
   }
 
   std::string scriptText;
-  if (!options.scriptFile.empty()) {
-    std::ifstream in(options.scriptFile);
-    if (!in) {
-      error = "cannot read the script '" + options.scriptFile + "'";
-      return false;
-    }
-    std::stringstream all;
-    all << in.rdbuf();
-    scriptText = all.str();
-  }
+  if (!options.scriptFile.empty() &&
+      !game::ScriptPlayer::ReadFile(options.scriptFile, scriptText, error))
+    return false;
 
   if (options.seed || options.headless) game::Utils::SeedRandom(options.seed.value_or(1));
 
