@@ -6,9 +6,9 @@
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_components.h"
 #include "engine/scene/scene.h"
+#include "game/config/ResManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/Logger.h"
-#include "game/core/ResManager.h"
 #include "game/core/Utils.h"
 #include "game/stage/StrategyManager.h"
 

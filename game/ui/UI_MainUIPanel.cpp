@@ -14,12 +14,11 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "game/config/ResManager.h"
 #include "game/core/GameContext.h"
-#include "game/core/GameManager.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/ResManager.h"
 #include "game/core/SystemConfig.h"
 #include "game/core/Utils.h"
 #include "game/platform/InfoCollect.h"
@@ -170,7 +169,7 @@ void UI_MainUIPanel::OnShow(int tag, const std::any& data) {
   UIBase::OnShow(tag, data);
   Bind();
   if (GameContext::sequenceHost)
-    GameContext::sequenceHost->startSequence(GameManager::sendFirstGame());
+    GameContext::sequenceHost->startSequence(InfoCollect::SendFirstGame());
 }
 
 void UI_MainUIPanel::OnHide(int tag, const std::any& data) {

@@ -28,10 +28,10 @@
 #include "game/core/SystemConfig.h"
 #include "game/debug/HeadlessTrace.h"
 #include "game/debug/ScriptPlayer.h"
+#include "game/debug/ScriptVerbs.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/PromptManager.h"
 #include "game/stage/MoveObject.h"
-#include "game/ui/ScriptVerbs.h"
 #include "game/ui/UIManager.h"
 #include "tests/support/screen_test_parts.h"
 

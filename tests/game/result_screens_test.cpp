@@ -26,11 +26,11 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
+#include "game/debug/ScriptVerbs.h"
 #include "game/platform/InfoCollect.h"
 #include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/PromptManager.h"
-#include "game/ui/ScriptVerbs.h"
 #include "game/ui/UIManager.h"
 #include "tests/support/screen_test_parts.h"
 

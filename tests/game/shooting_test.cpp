@@ -29,6 +29,7 @@
 #include "game/core/SystemConfig.h"
 #include "game/debug/HeadlessTrace.h"
 #include "game/debug/ScriptPlayer.h"
+#include "game/debug/ScriptVerbs.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/BulletMove.h"
 #include "game/shooting/Debris.h"

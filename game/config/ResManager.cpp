@@ -1,4 +1,4 @@
-#include "game/core/ResManager.h"
+#include "game/config/ResManager.h"
 
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
