@@ -9,9 +9,7 @@
 #include "engine/scene/scene.h"
 #include "game/debug/HeadlessTrace.h"
 #include "game/debug/ScriptPlayer.h"
-#include "game/platform/Platform.h"
-#include "game/shooting/Shooting.h"
-#include "game/ui/ScriptVerbs.h"
+#include "game/debug/ScriptVerbs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
