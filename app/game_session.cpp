@@ -132,11 +132,16 @@ bool GameSession::Start(const Options& options, std::string& error) {
   _device = std::make_unique<engine::Device>(dataDir);
   game::GameContext::device = _device.get();
   _android = std::make_unique<engine::android::Bridge>(engine::android::makeSilentBackend());
-  if (options.android == "stand-in" || (options.android.empty() && !options.headless)) {
+  // A desktop has no advert network: a window skips the adverts unless the stand-in's overlays
+  // are asked for, to try the advert flows.
+  const bool desktop =
+      options.android == "desktop" || (options.android.empty() && !options.headless);
+  if (options.android == "stand-in" || desktop) {
     engine::android::StandInDesc standIn;
     standIn.className = game::SDKManager::ANDROID_CLASS;
     standIn.answerTo = game::SDKManager::OBJECT_NAME;
     standIn.dataDir = dataDir;
+    if (desktop) standIn.adverts = engine::android::Adverts::Skipped;
     _android->setBackend(
         engine::android::makeDesktopStandIn(*_scene, _android->messages(), std::move(standIn)));
   }

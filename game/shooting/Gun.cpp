@@ -133,7 +133,7 @@ void Gun::OnShoot(int tag, const std::any&) {
     if (decision.reachedTarget) {
       nearMiss = MeasureNearMiss();
       if (GunMilestones::checkSuccess) GunMilestones::checkSuccess(player.Level(), player.Step());
-    } else if (decision.stoppedAtObstacle && GunMilestones::checkFail) {
+    } else if (decision.failsLevel() && GunMilestones::checkFail) {
       GunMilestones::checkFail(player.Level(), player.Step());
     }
     Trace(tag, levelKind, decision, nearMiss);

@@ -263,6 +263,35 @@ struct CoverCase {
   std::vector<bool> success;
 };
 
+TEST_F(ResultScreens, WhileACardIsUpTipsAreKeptOffItOverAPanelTheyStandBelowIt) {
+  using game::PromptManager;
+  using game::TipPlace;
+  struct Case {
+    int id;
+    TipPlace whileOpen;
+  };
+  const Case cases[] = {
+      {UIConfig::UI_FAIL, TipPlace::Hidden},
+      {UIConfig::UI_FIRST_FAIL, TipPlace::Hidden},
+      {UIConfig::UI_SUCCESS, TipPlace::Hidden},
+      {UIConfig::UI_GOLD_SUCCESS, TipPlace::Hidden},
+      {UIConfig::UI_ALL_DONE, TipPlace::Hidden},
+      {UIConfig::UI_SHOP, TipPlace::BelowPanel},
+      {UIConfig::UI_ACHIEVEMENT, TipPlace::BelowPanel},
+  };
+  for (const Case& c : cases) {
+    Open(c.id);
+    EXPECT_EQ(PromptManager::Place(), c.whileOpen) << "screen " << c.id;
+    UIManager::OnCloseUI(c.id);
+    EXPECT_EQ(PromptManager::Place(), TipPlace::Stage) << "screen " << c.id << " closed";
+  }
+  Open(UIConfig::UI_SHOP);
+  Open(UIConfig::UI_SUCCESS);
+  EXPECT_EQ(PromptManager::Place(), TipPlace::Hidden) << "a card above a panel wins";
+  UIManager::OnCloseUI(UIConfig::UI_SUCCESS);
+  EXPECT_EQ(PromptManager::Place(), TipPlace::BelowPanel);
+}
+
 TEST_F(ResultScreens, CoversShowTheClearedLevelsOfTheRunOfFiveByEachScreensRule) {
   const CoverCase cases[] = {
       {1, {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}},  {5, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}},
