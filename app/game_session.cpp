@@ -118,6 +118,9 @@ bool GameSession::Start(const Options& options, std::string& error) {
   engine::AppDesc appDesc;
   appDesc.headless = options.headless;
   appDesc.window.title = "veltrap";
+  if (!options.quality.empty())
+    appDesc.renderer.quality =
+        options.quality == "low" ? engine::RenderQuality::Low : engine::RenderQuality::High;
   _app = std::make_unique<engine::App>(appDesc);
   _resources = std::make_unique<engine::Resources>(assetDir);
   registerKinds(*_resources);

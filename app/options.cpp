@@ -11,7 +11,7 @@ const char* Usage() {
          "               [--assets DIR] [--trace FILE] [--script FILE]\n"
          "               [--screenshot FILE --at S] [--free-look] [--autoplay]\n"
          "               [--report-first-frame] [--remote-switch URL]\n"
-         "               [--android desktop|stand-in|silent] [--seed N]\n"
+         "               [--android desktop|stand-in|silent] [--seed N] [--quality low|high]\n"
          "  --headless      run without a window at a fixed frame length\n"
          "  --seconds S     game seconds to run (headless; 0 to 86400), then exit\n"
          "  --frame-ms MS   fixed frame length of a headless run (0.1 to 1000; default 16.667)\n"
@@ -27,7 +27,9 @@ const char* Usage() {
          "  --android desktop|stand-in|silent   what answers adverts and events: desktop skips\n"
          "                         adverts and grants rewarded videos, stand-in shows them as\n"
          "                         overlays (default: desktop in a window, silent headless)\n"
-         "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n";
+         "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n"
+         "  --quality low|high   how much of the picture is drawn (default: low on a software\n"
+         "                         renderer, high on a graphics card)\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -115,6 +117,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.android = *v;
+    } else if (a == "--quality") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      if (*v != "low" && *v != "high") {
+        error = "--quality takes low or high, not '" + *v + "'";
+        return std::nullopt;
+      }
+      options.quality = *v;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

@@ -48,6 +48,9 @@ struct Options {
   /// (adverts as an overlay, events likewise) or "silent"; "" takes desktop in a window, silent
   /// headless.
   std::string android;
+  /// How much of the picture is drawn: "low", "high", or "" to choose by the driver's renderer
+  /// (low on a software one).
+  std::string quality;
   bool showHelp = false;
 };
 
