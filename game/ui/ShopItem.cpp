@@ -167,13 +167,14 @@ void ShopItem::showRandomPickBox(int tag, const std::any&) {
   if (tag != _data.id || _data.type != ShopItemData::TYPE_GUN) return;
   setSelectBox(true);
   timeTick = PICK_FRAMES;
+  _frames.Reset();
   _pickedFrame = scene().clock().frameCount;
 }
 
-void ShopItem::onUpdate(float) {
+void ShopItem::onUpdate(float delta) {
   if (_found) SetShown(img_equipped.get(), Equipped());
   if (timeTick <= 0 || scene().clock().frameCount == _pickedFrame) return;
-  timeTick -= 1;
+  timeTick -= _frames.Advance(delta);
   if (timeTick > 0) return;
   SetShown(cover, false);
   Notify(NoticeConfig::RANDOM_PICK_BOX_NEXT);
