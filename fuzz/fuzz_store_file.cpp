@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,9 +21,7 @@ const fs::path& folder() {
   static const fs::path made = [] {
     // In memory where there is a place for it: the store syncs its file several times a run.
     const fs::path base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
-    fs::path path = base / ("veltrap-fuzz-store-" + std::to_string(::getpid()));
-    fs::create_directories(path);
-    return path;
+    return base / ("veltrap-fuzz-store-" + std::to_string(::getpid()));
   }();
   return made;
 }
@@ -33,16 +30,14 @@ const fs::path& folder() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   game::PlayerInfoManager::SetToday("2026:06:01");
-  std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(folder(), ignored);
-  });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The folder lives for one input only: the fuzzer ends its runs without the exit handlers.
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(folder(), ignored)) fs::remove(entry, ignored);
+  fs::remove_all(folder(), ignored);
+  fs::create_directories(folder());
   const fs::path file = folder() / "record.db";
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -55,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game::PlayerInfoManager::ResetInstance();
     game::GameContext::Reset();
   }
+  fs::remove_all(folder(), ignored);
   return 0;
 }
