@@ -178,7 +178,7 @@ TEST_F(PlayerRecord, BestScoreOfTheLargestStoredValuesStaysWithinAnInt) {
     int level, score, basic, best;
   } cases[] = {{most, most, 1342177284, most},
                {most, 100, 1342177284, most},
-               {1, least, 5, least + 50},
+               {1, least, 5, 50},  // a score stored below 0 reads as 0
                {1, most - 10, 5, most}};
   for (const auto& c : cases) {
     store.setInt("level", c.level);
