@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/android/stand_in.h"
 #include "engine/audio/audio.h"
@@ -112,16 +110,9 @@ bool GameSession::Start(const Options& options, std::string& error) {
   }
 
   std::string scriptText;
-  if (!options.scriptFile.empty()) {
-    std::ifstream in(options.scriptFile);
-    if (!in) {
-      error = "cannot read the script '" + options.scriptFile + "'";
-      return false;
-    }
-    std::stringstream all;
-    all << in.rdbuf();
-    scriptText = all.str();
-  }
+  if (!options.scriptFile.empty() &&
+      !game::ScriptPlayer::ReadFile(options.scriptFile, scriptText, error))
+    return false;
 
   const std::string recordPath = (fs::path(dataDir) / "record.db").string();
   auto store = engine::SqliteStore::open(recordPath);

@@ -18,8 +18,8 @@
 
 namespace app {
 
-/// Registers with `resources` every kind of resource, and everywhere every component kind, that
-/// the game's files use.
+/// Registers with `resources` every kind of resource and of template component the game's files
+/// use.
 void registerKinds(engine::Resources& resources);
 
 class GameSession {

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 
 namespace app {
@@ -12,8 +14,8 @@ const char* Usage() {
          "               [--android desktop|stand-in|silent] [--seed N] [--quality low|high]\n"
          "               [--kill-after-commits N]\n"
          "  --headless      run without a window at a fixed frame length\n"
-         "  --seconds S     game seconds to run (headless), then exit\n"
-         "  --frame-ms MS   fixed frame length of a headless run (default 16.667)\n"
+         "  --seconds S     game seconds to run (headless; 0 to 86400), then exit\n"
+         "  --frame-ms MS   fixed frame length of a headless run (0.1 to 1000; default 16.667)\n"
          "  --data-dir DIR  folder of the player record (default: the user's data folder)\n"
          "  --assets DIR    folder of the game's resources\n"
          "  --trace FILE    write a JSON-lines trace of notices and the final record\n"
@@ -41,10 +43,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     return args[++i];
   };
-  auto number = [&](const std::string& text, const std::string& name, double& out) -> bool {
+  // from_chars also reads "nan" and "inf"; the comparisons below let neither through.
+  auto number = [&](const std::string& text, const std::string& name, double lowest, double highest,
+                    double& out) -> bool {
     const auto [end, bad] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (bad != std::errc() || end != text.data() + text.size() || out < 0.0) {
-      error = name + " needs a non-negative number, not '" + text + "'";
+    if (bad != std::errc() || end != text.data() + text.size() ||
+        !(out >= lowest && out <= highest)) {
+      error = fmt::format("{} needs a number from {} to {}, not '{}'", name, lowest, highest, text);
       return false;
     }
     return true;
@@ -57,15 +62,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.showHelp = true;
     } else if (a == "--seconds") {
       auto v = value(i, a);
-      if (!v || !number(*v, a, options.seconds)) return std::nullopt;
+      if (!v || !number(*v, a, 0.0, kMaxSeconds, options.seconds)) return std::nullopt;
     } else if (a == "--frame-ms") {
       auto v = value(i, a);
       double ms = 0.0;
-      if (!v || !number(*v, a, ms)) return std::nullopt;
-      if (ms <= 0.0) {
-        error = "--frame-ms must be above 0";
-        return std::nullopt;
-      }
+      if (!v || !number(*v, a, kMinFrameMs, kMaxFrameMs, ms)) return std::nullopt;
       options.frameSeconds = static_cast<float>(ms / 1000.0);
     } else if (a == "--data-dir") {
       auto v = value(i, a);
@@ -89,7 +90,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.screenshotFile = *v;
     } else if (a == "--at") {
       auto v = value(i, a);
-      if (!v || !number(*v, a, options.screenshotAt)) return std::nullopt;
+      if (!v || !number(*v, a, 0.0, kMaxSeconds, options.screenshotAt)) return std::nullopt;
     } else if (a == "--free-look") {
       options.freeLook = true;
     } else if (a == "--seed") {

@@ -31,7 +31,7 @@ class OneGameOnOneFolder(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             data = os.path.join(folder, "data")
             saved_record(data, {"gold": 40})
-            first = subprocess.Popen([VELTRAP, "--headless", "--seconds", "100000", "--data-dir",
+            first = subprocess.Popen([VELTRAP, "--headless", "--seconds", "86400", "--data-dir",
                                       data], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                      text=True)
             try:

@@ -174,6 +174,24 @@ TEST_F(PlayerRecord, BasicAndBestScoreFollowTheLevel) {
   }
 }
 
+TEST_F(PlayerRecord, BestScoreOfTheLargestStoredValuesStaysWithinAnInt) {
+  const int most = std::numeric_limits<int>::max();
+  const int least = std::numeric_limits<int>::min();
+  const struct {
+    int level, score, basic, best;
+  } cases[] = {{most, most, 1342177284, most},
+               {most, 100, 1342177284, most},
+               {1, least, 5, 50},  // a score stored below 0 reads as 0
+               {1, most - 10, 5, most}};
+  for (const auto& c : cases) {
+    store.setInt("level", c.level);
+    store.setInt("score", c.score);
+    PlayerInfoManager& p = read();
+    EXPECT_EQ(p.BasicScore(), c.basic) << c.level << " " << c.score;
+    EXPECT_EQ(p.BestScore(), c.best) << c.level << " " << c.score;
+  }
+}
+
 TEST_F(PlayerRecord, ANearMissDoublesTheNextScoreOnceAndTitlesItsTip) {
   PlayerInfoManager& p = read();
   game::PromptManager::addNearMissTip();
