@@ -69,6 +69,10 @@ struct UnplayableCase {
   const char* says;
 };
 
+void PrintTo(const UnplayableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 /// An asset folder that is the shipped one but for the file at `relative`: every other entry
 /// along the way is a link to the shipped one.
 fs::path Overlay(const fs::path& root, const std::string& relative, const std::string& text) {

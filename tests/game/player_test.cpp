@@ -426,6 +426,10 @@ struct BadRecordCase {
   int fixes;
 };
 
+void PrintTo(const BadRecordCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BadRecord : public PlayerRecord, public ::testing::WithParamInterface<BadRecordCase> {};
 
 TEST_P(BadRecord, IsMendedToOneThatPlaysAndNothingElseChanges) {

@@ -58,6 +58,10 @@ struct LevelCase {
   int stepsBefore;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* os) {
+  *os << (c.bonus ? "bonus level " : "level ") << c.level;
+}
+
 std::vector<LevelCase> ShippedLevels() {
   const std::map<int, int> levels = StepCounts("level.json");
   const std::map<int, int> bonus = StepCounts("goldlevel.json");
