@@ -127,6 +127,8 @@ bool GameSession::Start(const Options& options, std::string& error) {
   engine::AppDesc appDesc;
   appDesc.headless = options.headless;
   appDesc.window.title = "veltrap";
+  if (options.gl == "core") appDesc.window.api = engine::GraphicsApi::OpenGL33Core;
+  if (options.gl == "es3") appDesc.window.api = engine::GraphicsApi::OpenGLES30;
   _app = std::make_unique<engine::App>(appDesc);
   _resources = std::make_unique<engine::Resources>(assetDir);
   registerKinds(*_resources);
@@ -244,10 +246,14 @@ bool GameSession::Frame() {
   if (!_options.screenshotFile.empty() && _scene->clock().time + 1e-9 >= _options.screenshotAt) {
     // The next frame drawn is the one saved; then the run ends.
     _app->requestScreenshot(_options.screenshotFile);
-    _app->frame();
+    WindowFrame();
     return false;
   }
-  return _app->frame() && ReportFirstFrame();
+  return WindowFrame() && ReportFirstFrame();
+}
+
+bool GameSession::WindowFrame() {
+  return _options.fixedFrames ? _app->frame(_options.frameSeconds) : _app->frame();
 }
 
 void GameSession::Stop() {

@@ -9,10 +9,11 @@ const char* Usage() {
          "               [--assets DIR] [--trace FILE] [--script FILE]\n"
          "               [--screenshot FILE --at S] [--free-look] [--autoplay]\n"
          "               [--report-first-frame] [--remote-switch URL]\n"
-         "               [--android stand-in|silent] [--seed N]\n"
+         "               [--android stand-in|silent] [--seed N] [--gl core|es3]\n"
          "  --headless      run without a window at a fixed frame length\n"
          "  --seconds S     game seconds to run (headless), then exit\n"
-         "  --frame-ms MS   fixed frame length of a headless run (default 16.667)\n"
+         "  --frame-ms MS   fixed frame length of a headless run (default 16.667); in a window,\n"
+         "                  every frame counts MS of game time whatever the clock says\n"
          "  --data-dir DIR  folder of the player record (default: the user's data folder)\n"
          "  --assets DIR    folder of the game's resources\n"
          "  --trace FILE    write a JSON-lines trace of notices and the final record\n"
@@ -24,7 +25,8 @@ const char* Usage() {
          "  --remote-switch URL    fetch the remote switch text from URL ('' fetches nothing)\n"
          "  --android stand-in|silent   what answers adverts and events (default: stand-in in a\n"
          "                         window, silent headless)\n"
-         "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n";
+         "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n"
+         "  --gl core|es3   the window's OpenGL: 3.3 core (the desktop's default) or ES 3.0\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -62,6 +64,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.frameSeconds = static_cast<float>(ms / 1000.0);
+      options.fixedFrames = true;
     } else if (a == "--data-dir") {
       auto v = value(i, a);
       if (!v) return std::nullopt;
@@ -113,6 +116,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.android = *v;
+    } else if (a == "--gl") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      if (*v != "core" && *v != "es3") {
+        error = "--gl takes core or es3, not '" + *v + "'";
+        return std::nullopt;
+      }
+      options.gl = *v;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

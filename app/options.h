@@ -19,6 +19,9 @@ struct Options {
   double seconds = 0.0;
   /// Fixed frame length of a headless run, seconds.
   float frameSeconds = 1.0f / 60.0f;
+  /// Set by --frame-ms: a window's frames, too, count frameSeconds each whatever the clock says,
+  /// so a screenshot at a game time shows the same picture on every run.
+  bool fixedFrames = false;
   /// JSON-lines trace file.
   std::string traceFile;
   /// Script of timed lines.
@@ -40,6 +43,9 @@ struct Options {
   /// What answers for the Android side: "stand-in" (adverts as an overlay, events to a file in
   /// the data folder) or "silent"; "" takes the stand-in in a window, silent headless.
   std::string android;
+  /// The OpenGL of the window: "core" (3.3 core profile) or "es3" (ES 3.0, what phones get); ""
+  /// takes the platform's own.
+  std::string gl;
   bool showHelp = false;
 };
 
