@@ -37,6 +37,10 @@ std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc = {});
 /// scene is shown; nothing happens when `renderer` is not a GL renderer.
 void warmUp(Renderer& renderer, Scene& scene, int width, int height);
 
+/// Lets go of the text textures `renderer` did not draw in its last frame (the system is low on
+/// memory); returns how many. Nothing happens when `renderer` is not a GL renderer.
+std::size_t releaseUnusedTexts(Renderer& renderer);
+
 /// What a GL renderer keeps on the graphics card.
 struct GlRendererStats {
   /// Meshes uploaded since the renderer started.
