@@ -136,6 +136,10 @@ bool GameSession::Start(const Options& options, std::string& error) {
   engine::PhysicsWorld::attach(*_scene);
   _app->attach(*_scene);
   _store = engine::SqliteStore::open((fs::path(dataDir) / "record.db").string());
+  _app->setOnLowMemory([this] {
+    engine::log::info("resources: let go of {} cached resources nothing holds",
+                      _resources->releaseUnused());
+  });
 
   game::GameContext::scene = _scene.get();
   game::GameContext::resources = _resources.get();
