@@ -47,11 +47,19 @@ std::string defaultDataDir() {
   return dir;
 }
 
+// Beside the program, then where an install puts them (from the program's folder), then the
+// source tree's for a program run where it was built.
 std::string defaultAssetDir() {
-  char* base = SDL_GetBasePath();
-  std::string beside = base ? std::string(base) + "assets" : "";
-  SDL_free(base);
-  if (!beside.empty() && fs::is_directory(beside)) return beside;
+  char* basePath = SDL_GetBasePath();
+  const std::string base = basePath ? basePath : "";
+  SDL_free(basePath);
+  if (!base.empty()) {
+    for (const fs::path& candidate :
+         {fs::path(base) / "assets", fs::path(base) / VELTRAP_INSTALLED_ASSETS}) {
+      std::error_code failure;
+      if (fs::is_directory(candidate, failure)) return candidate.lexically_normal().string();
+    }
+  }
 #ifdef VELTRAP_SOURCE_ASSETS
   return VELTRAP_SOURCE_ASSETS;
 #else
@@ -109,6 +117,7 @@ bool GameSession::Start(const Options& options, std::string& error) {
     error = "the asset folder '" + assetDir + "' does not exist";
     return false;
   }
+  engine::log::info("assets from '{}'", assetDir);
 
   std::string scriptText;
   if (!options.scriptFile.empty()) {
