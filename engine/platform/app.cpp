@@ -104,7 +104,12 @@ void App::setPaused(bool unfocused, bool inBackground) {
   _inBackground = inBackground;
   if (paused() == was) return;
   _audio->setPaused(paused());
-  if (paused()) _input.releaseAll();
+  if (paused()) {
+    _input.releaseAll();
+    // The event system never sees those fingers lift: it lets go of them too, without clicks.
+    if (_scene)
+      if (ui::EventSystem* events = ui::EventSystem::find(*_scene)) events->cancelAll();
+  }
   if (_onPause) _onPause(paused());
   log::info("app: {}", paused() ? "paused, and its sound" : "resumed");
 }

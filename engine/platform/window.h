@@ -63,7 +63,9 @@ class Window {
 
 /// An SDL window with a GL context, of the API the desc asks for when the driver can make it.
 /// Without video it gives the null window; when no GL context can be made it gives a window
-/// without one (api() None). Either way the reason is logged.
+/// without one (api() None). Either way the reason is logged. On X11, ES goes through EGL and
+/// desktop GL through GLX; the GL driver then stays loaded, so the first GL window of a process
+/// decides which of the two every later one uses.
 std::unique_ptr<Window> createWindow(const WindowDesc& desc = {});
 /// A window that is not there: size() and drawableSize() are the desc's size, present() does
 /// nothing.

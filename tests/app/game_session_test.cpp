@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,9 @@ enum class Pointer { Finger, Mouse };
 
 std::string NameOf(const ::testing::TestParamInfo<Pointer>& info) {
   return info.param == Pointer::Finger ? "finger" : "mouse";
+}
+void PrintTo(Pointer pointer, std::ostream* out) {
+  *out << (pointer == Pointer::Finger ? "a finger" : "the mouse");
 }
 
 class WindowedGame : public ::testing::Test {
