@@ -138,6 +138,9 @@ bool GameSession::Start(const Options& options, std::string& error) {
   appDesc.window.title = "veltrap";
   if (options.gl == "core") appDesc.window.api = engine::GraphicsApi::OpenGL33Core;
   if (options.gl == "es3") appDesc.window.api = engine::GraphicsApi::OpenGLES30;
+  if (!options.quality.empty())
+    appDesc.renderer.quality =
+        options.quality == "low" ? engine::RenderQuality::Low : engine::RenderQuality::High;
   _app = std::make_unique<engine::App>(appDesc);
   _resources = std::make_unique<engine::Resources>(assetDir);
   registerKinds(*_resources);

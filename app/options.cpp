@@ -10,6 +10,7 @@ const char* Usage() {
          "               [--screenshot FILE --at S] [--free-look] [--autoplay]\n"
          "               [--report-first-frame] [--remote-switch URL]\n"
          "               [--android desktop|stand-in|silent] [--seed N] [--gl core|es3]\n"
+         "               [--quality low|high]\n"
          "  --headless      run without a window at a fixed frame length\n"
          "  --seconds S     game seconds to run (headless), then exit\n"
          "  --frame-ms MS   fixed frame length of a headless run (default 16.667); in a window,\n"
@@ -27,7 +28,9 @@ const char* Usage() {
          "                         adverts and grants rewarded videos, stand-in shows them as\n"
          "                         overlays (default: desktop in a window, silent headless)\n"
          "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n"
-         "  --gl core|es3   the window's OpenGL: 3.3 core (the desktop's default) or ES 3.0\n";
+         "  --gl core|es3   the window's OpenGL: 3.3 core (the desktop's default) or ES 3.0\n"
+         "  --quality low|high   how much of the picture is drawn (default: low on a software\n"
+         "                         renderer, high on a graphics card)\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -125,6 +128,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.gl = *v;
+    } else if (a == "--quality") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      if (*v != "low" && *v != "high") {
+        error = "--quality takes low or high, not '" + *v + "'";
+        return std::nullopt;
+      }
+      options.quality = *v;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

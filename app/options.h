@@ -48,6 +48,9 @@ struct Options {
   /// The OpenGL of the window: "core" (3.3 core profile) or "es3" (ES 3.0, what phones get); ""
   /// takes the platform's own.
   std::string gl;
+  /// How much of the picture is drawn: "low", "high", or "" to choose by the driver's renderer
+  /// (low on a software one).
+  std::string quality;
   bool showHelp = false;
 };
 

@@ -115,6 +115,7 @@ class BadInput(unittest.TestCase):
                 (["--headless", "--seconds", "1", "--bogus"], "--bogus"),
                 (["--headless", "--seconds", "soon"], "--seconds"),
                 (["--headless", "--seconds", "1", "--seed", "-3"], "--seed"),
+                (["--headless", "--seconds", "1", "--quality", "medium"], "--quality"),
                 (["--headless", "--seconds", "1", "--data-dir", blocker], blocker),
                 (["--headless", "--seconds", "1", "--data-dir", d, "--script", bad_script],
                  "unknown verb 'dance'"),

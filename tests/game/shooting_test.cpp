@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -486,6 +487,99 @@ TEST_F(Shooting, ASuperShotShattersTheObstaclesOnItsWayAndShakesTheCameraOnce) {
   Run(1.0f);
   EXPECT_EQ(Find("fracturedObstacle_0"), nullptr) << "shattered copies live one second";
 }
+
+// ================================ the look of the break ================================
+
+/// Where every chunk of every broken object is, frame by frame: "<kit>/<chunk> <frame>" to its
+/// world position.
+using BreakPaths = std::map<std::string, glm::vec3>;
+
+/// Chunks may drift this far (world units) from the recorded break and still look the same: a
+/// target is 1.2 units across, its chunks 0.2 to 0.5 units, and they fly 2 to 11 units in the
+/// second recorded.
+constexpr float kSameLook = 0.05f;
+/// The break is recorded from the shot on: the blast comes 0.26 s after it, then one second of
+/// flight.
+constexpr int kBreakFrames = 64;
+
+struct BreakCase {
+  const char* name;
+  int shotKind;
+  /// Obstacle templates on the shot line, at world x.
+  std::vector<std::pair<const char*, float>> obstacles;
+};
+
+class BreakLook : public Shooting, public ::testing::WithParamInterface<BreakCase> {
+ protected:
+  void RecordFrame(int frame, BreakPaths& paths) const {
+    std::vector<engine::Fracturable*> kits;
+    for (std::size_t i = 0; i < scene.rootCount(); ++i)
+      scene.root(i)->getComponentsInChildren(kits, true);
+    for (const engine::Fracturable* kit : kits) {
+      if (kit->object().destroyed()) continue;
+      for (std::size_t c = 0; c < kit->chunkCount(); ++c) {
+        const engine::FractureChunk* chunk = kit->chunk(c);
+        if (!chunk || !chunk->detached() || chunk->object().destroyed()) continue;
+        paths[fmt::format("{}/{} {}", kit->object().name(), c, frame)] = chunk->object().position();
+      }
+    }
+  }
+  static std::string FixturePath(const char* name) {
+    return std::string(VELTRAP_GAME_FIXTURES) + "/break_" + name + ".txt";
+  }
+  static void Write(const std::string& path, const BreakPaths& paths) {
+    std::ofstream out(path);
+    for (const auto& [key, at] : paths) out << fmt::format("{} {} {} {}\n", key, at.x, at.y, at.z);
+  }
+  static BreakPaths Read(const std::string& path) {
+    BreakPaths paths;
+    std::ifstream in(path);
+    std::string kit, frame;
+    glm::vec3 at;
+    while (in >> kit >> frame >> at.x >> at.y >> at.z) paths[kit + " " + frame] = at;
+    return paths;
+  }
+};
+
+// The fixtures were recorded from the game as it broke its targets when every body in the world
+// solved its contacts as often as the blast asks; set VELTRAP_RECORD_BREAKS=1 to record them again.
+TEST_P(BreakLook, ChunksFlyAlongTheRecordedPaths) {
+  const BreakCase& c = GetParam();
+  PutTarget();
+  for (const auto& [name, x] : c.obstacles) PutObstacle(name, x);
+  MakeGun();
+  Shoot(c.shotKind);
+  BreakPaths paths;
+  for (int frame = 0; frame < kBreakFrames; ++frame) {
+    scene.tick(kFrame);
+    RecordFrame(frame, paths);
+  }
+  ASSERT_GT(paths.size(), 100u) << "the shot broke nothing";
+
+  const std::string fixture = FixturePath(c.name);
+  if (std::getenv("VELTRAP_RECORD_BREAKS")) Write(fixture, paths);
+  const BreakPaths recorded = Read(fixture);
+  ASSERT_EQ(recorded.size(), paths.size()) << fixture;
+  float farthest = 0.0f;
+  std::string where;
+  for (const auto& [key, at] : paths) {
+    const auto found = recorded.find(key);
+    ASSERT_NE(found, recorded.end()) << key << " was not in the recorded break";
+    const float off = glm::length(at - found->second);
+    if (off > farthest) {
+      farthest = off;
+      where = key;
+    }
+  }
+  EXPECT_LE(farthest, kSameLook) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shooting, BreakLook,
+                         ::testing::Values(BreakCase{"PlainShotAtTheTarget", 0, {}},
+                                           BreakCase{"SuperShotThroughTwoObstacles",
+                                                     1,
+                                                     {{"cube", 55.0f}, {"disc", 50.0f}}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Shooting, APlainShotStoppedByDebrisJustDisappears) {
   PutTarget();

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from screenshots import APIS, difference, read_png
+from screenshots import APIS, FULL_PICTURE, difference, read_png
 
 HUD = "Canvas/MapRoot/MainUI/Offset/"
 SHOP = "Canvas/UIRoot/Shop/Offset/img_bg/"
@@ -151,7 +151,8 @@ def main(veltrap, out, api="core"):
                 f.write(script)
             png = os.path.join(out, name + ".png")
             done = subprocess.run([veltrap, "--gl", api, "--data-dir", data, "--script",
-                                   script_file, "--screenshot", png, "--at", str(at)],
+                                   script_file, "--screenshot", png, "--at", str(at),
+                                   *FULL_PICTURE],
                                   capture_output=True, text=True, timeout=120,
                                   env={**os.environ, **extra})
             if done.returncode != 0:

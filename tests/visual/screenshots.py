@@ -51,6 +51,8 @@ APIS = {
 }
 # Both runs of a picture play frame for frame alike: 30 game frames a second, one seed.
 SAME_GAME = ["--frame-ms", "33.333", "--seed", "1"]
+# The full picture (multisampling, the whole window's size, every shadow), whatever the driver.
+FULL_PICTURE = ["--quality", "high"]
 # Share of sampled pixels that may differ clearly between the two APIs' pictures: drivers may
 # round differently, and a phone's GPU may work fragments at lower precision.
 API_TOLERANCE = 0.01
@@ -128,7 +130,7 @@ def take(veltrap, out, name, script, at, api):
         with open(script_file, "w") as f:
             f.write(script)
         png = os.path.join(out, f"{name}-{api}.png")
-        done = subprocess.run([veltrap, "--gl", api, *SAME_GAME, "--data-dir",
+        done = subprocess.run([veltrap, "--gl", api, *SAME_GAME, *FULL_PICTURE, "--data-dir",
                                os.path.join(data, "d"), "--script", script_file, "--screenshot",
                                png, "--at", str(at)], capture_output=True, text=True,
                               timeout=180, env={**os.environ, **extra})
