@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,11 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
+
+/// Game seconds a start may take to put the stage up before the window shows what it has.
+constexpr float kHoldAtMost = 2.0f;
+/// Game seconds drawn before a screenshot taken with fixed frame lengths.
+constexpr double kDrawnBeforeScreenshot = 0.25;
 
 std::string defaultDataDir() {
   char* pref = SDL_GetPrefPath("qzvt", "veltrap");
@@ -210,10 +216,19 @@ bool GameSession::Start(const Options& options, std::string& error) {
   if (options.freeLook) ToggleFreeLook();
   if (options.autoplay) _scene->createObject("AutoPlayer").addComponent<game::AutoPlayer>();
   // The window shows the stage once it stands, not the frames in which it is being put up.
-  // A configuration that cannot be read shows its notice at once instead.
+  // A configuration that cannot be read shows its notice at once instead. With fixed frame
+  // lengths a screenshot does not depend on the frames shown before it, so only the last few are
+  // drawn (more than one: the first frame drawn has no multisampling).
+  const double drawFrom = options.fixedFrames && !options.screenshotFile.empty()
+                              ? options.screenshotAt - kDrawnBeforeScreenshot
+                              : 0.0;
   if (!options.headless)
     _app->holdDrawingUntil(
-        [] { return StageIsPlayable() || game::GameDataManager::GetInstance().LoadsFailed(); });
+        [this, drawFrom] {
+          return (StageIsPlayable() || game::GameDataManager::GetInstance().LoadsFailed()) &&
+                 _scene->clock().time + 1e-9 >= drawFrom;
+        },
+        kHoldAtMost + static_cast<float>(std::max(drawFrom, 0.0)));
   if (options.reportFirstFrame)
     _scene->addSystem(engine::Phase::Render, [this](float) {
       _drawsPlayableStage = _drawsPlayableStage || StageIsPlayable();

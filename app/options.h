@@ -20,7 +20,8 @@ struct Options {
   /// Fixed frame length of a headless run, seconds.
   float frameSeconds = 1.0f / 60.0f;
   /// Set by --frame-ms: a window's frames, too, count frameSeconds each whatever the clock says,
-  /// so a screenshot at a game time shows the same picture on every run.
+  /// so a screenshot at a game time shows the same picture on every run; only the last quarter
+  /// second before it is drawn.
   bool fixedFrames = false;
   /// JSON-lines trace file.
   std::string traceFile;

@@ -8,7 +8,8 @@ and the "in use" badge), the HUD with six-digit gold and an eight-digit score, a
 step strip, and a fresh record's first step with the shoot hint. Each is checked where the
 fault it guards against would show: a tip over the card's score, a tip missing below a panel,
 counters spilling out of their pills, a badge or banner or hint that is not there. The pictures
-are taken on the OpenGL named last (core by default; see screenshots.APIS).
+are taken on the OpenGL named last (core by default; see screenshots.APIS), with fixed frame
+lengths, so a slow machine takes the same pictures as a fast one.
 """
 import os
 import sqlite3
@@ -16,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-from screenshots import APIS, FULL_PICTURE, difference, read_png
+from screenshots import APIS, FULL_PICTURE, SAME_GAME, difference, read_png
 
 HUD = "Canvas/MapRoot/MainUI/Offset/"
 SHOP = "Canvas/UIRoot/Shop/Offset/img_bg/"
@@ -152,7 +153,7 @@ def main(veltrap, out, api="core"):
             png = os.path.join(out, name + ".png")
             done = subprocess.run([veltrap, "--gl", api, "--data-dir", data, "--script",
                                    script_file, "--screenshot", png, "--at", str(at),
-                                   *FULL_PICTURE],
+                                   *SAME_GAME, *FULL_PICTURE],
                                   capture_output=True, text=True, timeout=120,
                                   env={**os.environ, **extra})
             if done.returncode != 0:
