@@ -1,13 +1,12 @@
 #include "app/game_session.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/android/stand_in.h"
 #include "engine/audio/audio.h"
@@ -84,10 +83,10 @@ bool prepareDataDir(const std::string& dir, std::string& error) {
     error = "cannot make the data folder '" + dir + "': " + failure.message();
     return false;
   }
-  if (::access(dir.c_str(), W_OK) != 0) {
-    error = "the data folder '" + dir + "' is not writable";
-    return false;
-  }
+  // A folder that cannot be written is played from: the record is read, and the player is told
+  // that progress will not be kept.
+  if (::access(dir.c_str(), W_OK) != 0)
+    engine::log::warn("the data folder '{}' cannot be written; nothing will be saved", dir);
   return true;
 }
 
@@ -126,16 +125,23 @@ bool GameSession::Start(const Options& options, std::string& error) {
   engine::log::info("assets from '{}'", assetDir);
 
   std::string scriptText;
-  if (!options.scriptFile.empty()) {
-    std::ifstream in(options.scriptFile);
-    if (!in) {
-      error = "cannot read the script '" + options.scriptFile + "'";
-      return false;
-    }
-    std::stringstream all;
-    all << in.rdbuf();
-    scriptText = all.str();
+  if (!options.scriptFile.empty() &&
+      !game::ScriptPlayer::ReadFile(options.scriptFile, scriptText, error))
+    return false;
+
+  const std::string recordPath = (fs::path(dataDir) / "record.db").string();
+  auto store = engine::SqliteStore::open(recordPath);
+  if (store->access() == engine::SqliteStore::Access::InUse) {
+    error = "the record '" + recordPath +
+            "' is in use: another veltrap is playing on this data folder (one game plays on one "
+            "folder at a time)";
+    return false;
   }
+  if (options.killAfterCommits > 0)
+    store->setCommitObserver([left = options.killAfterCommits]() mutable {
+      if (--left == 0) ::kill(::getpid(), SIGKILL);
+    });
+  _store = std::move(store);
 
   if (options.seed || options.headless) game::Utils::SeedRandom(options.seed.value_or(1));
 
@@ -153,7 +159,6 @@ bool GameSession::Start(const Options& options, std::string& error) {
   _scene = std::make_unique<engine::Scene>();
   engine::PhysicsWorld::attach(*_scene);
   _app->attach(*_scene);
-  _store = engine::SqliteStore::open((fs::path(dataDir) / "record.db").string());
   _app->setOnLowMemory([this] {
     engine::log::info("resources: let go of {} cached resources nothing holds",
                       _resources->releaseUnused());

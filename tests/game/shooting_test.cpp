@@ -902,7 +902,7 @@ TEST_F(Tips, ATipGrowsHoldsShrinksAndIsEmptiedOnItsFiftiethFrame) {
   EXPECT_EQ(Scale(), 0.0f);
   std::vector<float> scales;
   for (int frame = 0; frame < 50; ++frame) {
-    scene.tick(kFrame);
+    scene.tick(1.0f / 60.0f);
     scales.push_back(Scale());
   }
   EXPECT_NEAR(scales[3], 1.2f, 1e-4f);
@@ -914,13 +914,44 @@ TEST_F(Tips, ATipGrowsHoldsShrinksAndIsEmptiedOnItsFiftiethFrame) {
   EXPECT_EQ(text->text(), "+5") << "the near-miss flag lasts one tip";
 }
 
+TEST_F(Tips, ATipTakesTheSameGameTimeAtEveryRefreshRate) {
+  // At 60 Hz: grown to 1.2 after 4 frames, held to the 20th, 0.9 after 30, gone after 50.
+  struct Case {
+    const char* what;
+    float frame;
+  };
+  const Case cases[] = {{"30 Hz", 1.0f / 30.0f},
+                        {"60 Hz", 1.0f / 60.0f},
+                        {"90 Hz", 1.0f / 90.0f},
+                        {"120 Hz", 1.0f / 120.0f}};
+  for (const Case& c : cases) {
+    game::PromptManager::AddPrompt("+7");
+    float played = 0.0f;
+    auto until = [&](float seconds) {
+      while (played + c.frame / 2 < seconds) {
+        scene.tick(c.frame);
+        played += c.frame;
+      }
+    };
+    until(4.0f / 60.0f);
+    EXPECT_NEAR(Scale(), 1.2f, 1e-4f) << c.what;
+    until(20.0f / 60.0f);
+    EXPECT_NEAR(Scale(), 1.2f, 1e-4f) << c.what;
+    until(30.0f / 60.0f);
+    EXPECT_NEAR(Scale(), 0.9f, 1e-4f) << c.what;
+    EXPECT_EQ(text->text(), "+7") << c.what;
+    until(50.0f / 60.0f);
+    EXPECT_EQ(text->text(), "") << c.what;
+  }
+}
+
 TEST_F(Tips, ASecondTipRestartsFromNothingWithItsOwnText) {
   game::PromptManager::AddPrompt("+1");
-  for (int frame = 0; frame < 10; ++frame) scene.tick(kFrame);
+  for (int frame = 0; frame < 10; ++frame) scene.tick(1.0f / 60.0f);
   game::PromptManager::AddPrompt("+2");
   EXPECT_EQ(Scale(), 0.0f);
   EXPECT_EQ(text->text(), "+2");
-  scene.tick(kFrame);
+  scene.tick(1.0f / 60.0f);
   EXPECT_NEAR(Scale(), 0.3f, 1e-4f);
 }
 
