@@ -7,10 +7,13 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +177,38 @@ class WindowedGame : public ::testing::Test {
     Frames(1);
   }
 
+  /// The record as the file on disk holds it now, read beside the game's own store.
+  std::vector<engine::KeyValueStore::Entry> OnDisk() {
+    std::vector<engine::KeyValueStore::Entry> entries;
+    sqlite3* db = nullptr;
+    const std::string path = (dataDir / "record.db").string();
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot read " << path << ": " << sqlite3_errmsg(db);
+      sqlite3_close(db);
+      return entries;
+    }
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT key, kind, int_value, float_bits, text_value FROM entries "
+                       "ORDER BY key",
+                       -1, &rows, nullptr);
+    while (rows && sqlite3_step(rows) == SQLITE_ROW) {
+      const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
+      const std::string kind = reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
+      if (kind == "int")
+        entries.push_back({key, static_cast<std::int32_t>(sqlite3_column_int64(rows, 2))});
+      else if (kind == "float")
+        entries.push_back(
+            {key, std::bit_cast<float>(static_cast<std::uint32_t>(sqlite3_column_int64(rows, 3)))});
+      else
+        entries.push_back(
+            {key, std::string(reinterpret_cast<const char*>(sqlite3_column_text(rows, 4)))});
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    return entries;
+  }
+
   game::CamMove& FreeLook() {
     engine::Object* camera = nullptr;
     for (std::size_t i = 0; i < session.scene().rootCount() && !camera; ++i)
@@ -290,11 +325,8 @@ TEST_F(WindowedGame, TheBackgroundPausesTheGameAndItsSoundKeepsTheRecordAndResum
   EXPECT_EQ(Mix_Paused(-1), Mix_Playing(-1)) << "and every sound holds";
   EXPECT_EQ(session.app().input().touchCount(), 0u) << "the finger left down is lifted";
   EXPECT_EQ(game::GameContext::store->entries(), record);
-  {
-    // What a process started now (the system having killed this one) would read.
-    auto onDisk = engine::SqliteStore::open((dataDir / "record.db").string());
-    EXPECT_EQ(onDisk->entries(), record) << "the record is on disk as the game holds it";
-  }
+  EXPECT_TRUE(game::GameContext::store->healthy());
+  EXPECT_EQ(OnDisk(), record) << "what a process started after this one is killed would read";
 
   PushType(SDL_APP_WILLENTERFOREGROUND);
   PushType(SDL_APP_DIDENTERFOREGROUND);
