@@ -100,6 +100,10 @@ class Resources {
   /// whoever runs the frames calls this once per frame (an input system does).
   void pump();
 
+  /// Lets go of the cached resources that nothing else holds (the system is low on memory); they
+  /// load again when next asked for. Returns how many were let go.
+  std::size_t releaseUnused();
+
   /// Why the last load that gave nothing gave nothing: the file and the reason
   /// ("'Config/level.json' is a folder, not a file"); "" after a load that gave a resource.
   const std::string& lastError() const { return _lastError; }
