@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "engine/log/log.h"
 
@@ -48,6 +49,25 @@ const Resources::Kind* Resources::kindOf(std::type_index type) const {
 
 std::size_t Resources::releaseUnused() {
   return std::erase_if(_cache, [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
+std::vector<std::string> Resources::cachedNow() const {
+  std::vector<std::string> keys;
+  keys.reserve(_cache.size());
+  for (const auto& entry : _cache) keys.push_back(entry.first);
+  return keys;
+}
+
+std::size_t Resources::releaseUnusedSince(const std::vector<std::string>& before) {
+  const std::unordered_set<std::string> kept(before.begin(), before.end());
+  std::size_t released = 0;
+  // A template holds its sprites: they are free only once it has gone, in a later pass.
+  for (std::size_t pass = 0;; released += pass) {
+    pass = std::erase_if(_cache, [&](const auto& entry) {
+      return entry.second.use_count() == 1 && !kept.contains(entry.first);
+    });
+    if (pass == 0) return released;
+  }
 }
 
 bool Resources::readFile(const std::string& relativePath, std::string& out,

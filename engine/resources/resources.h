@@ -103,6 +103,12 @@ class Resources {
   /// Lets go of the cached resources that nothing else holds (the system is low on memory); they
   /// load again when next asked for. Returns how many were let go.
   std::size_t releaseUnused();
+  /// What is cached now, for releaseUnusedSince.
+  std::vector<std::string> cachedNow() const;
+  /// Lets go of what was cached after `before` was taken and nothing else holds (and of what
+  /// only those held), so a look at resources the game needs only later costs no memory until
+  /// then. Returns how many were let go.
+  std::size_t releaseUnusedSince(const std::vector<std::string>& before);
 
   /// Why the last load that gave nothing gave nothing: the file and the reason
   /// ("'Config/level.json' is a folder, not a file"); "" after a load that gave a resource.

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <vector>
+
 #include "engine/resources/template.h"
 #include "engine/scene/object.h"
 #include "engine/ui/selectable.h"
@@ -92,18 +94,29 @@ std::string FindUnplayableContent(const GameDataManager& data, engine::Resources
   if (!data.GetTargetData(1))
     return Configuration("Config/target", "there is no target 1, the target every player owns");
 
-  const NeededTemplate templates[] = {
+  // The result screens open only later in the game: what the look at them loaded is let go again,
+  // so the first frame carries none of it.
+  const NeededTemplate screens[] = {
       {UI_MainUIPanel::PATH, "Offset/buttonShoot"},
       {UI_FirstFailPanel::PATH, "tick_img"},
       {UI_FailPanel::PATH, "tick_img"},
       {UI_SuccessPanel::PATH, "tick_img"},
       {UI_BonusCompletePanel::PATH, "tick_img"},
       {UI_AllDonePanel::PATH, ""},
+  };
+  const std::vector<std::string> cachedBefore = resources.cachedNow();
+  std::string fault;
+  for (const NeededTemplate& needed : screens)
+    if (fault = CheckTemplate(needed, resources); !fault.empty()) break;
+  resources.releaseUnusedSince(cachedBefore);
+  if (!fault.empty()) return fault;
+  // The first gun and target stand up at once.
+  const NeededTemplate stage[] = {
       {ResManager::GetGunPath(1).value_or("the gun 1 template"), ""},
       {ResManager::GetTargetPath(1).value_or("the target 1 template"), ""},
   };
-  for (const NeededTemplate& needed : templates)
-    if (std::string fault = CheckTemplate(needed, resources); !fault.empty()) return fault;
+  for (const NeededTemplate& needed : stage)
+    if (fault = CheckTemplate(needed, resources); !fault.empty()) return fault;
   return "";
 }
 

@@ -147,6 +147,16 @@ TEST_F(ResourcesTest, ReleasingUnusedLetsGoOnlyOfWhatNothingElseHolds) {
   EXPECT_GT(markerReads, reads);
 }
 
+TEST_F(ResourcesTest, ReleasingWhatALookLoadedKeepsWhatWasCachedBeforeIt) {
+  resources.load<Template>("Prefabs/Bullet");
+  const auto before = resources.cachedNow();
+  resources.load<Template>("Prefabs/Odd");
+  const int reads = markerReads;
+  EXPECT_EQ(resources.releaseUnusedSince(before), 1u) << "the odd one, loaded by the look";
+  EXPECT_NE(resources.load<Template>("Prefabs/Bullet"), nullptr);
+  EXPECT_EQ(markerReads, reads) << "the bullet, cached before, stayed although nothing holds it";
+}
+
 TEST_F(ResourcesTest, NestedTemplateChildrenAreCopiesWithTheirOwnMembersOnTop) {
   auto shell = resources.load<Template>("Prefabs/Shell");
   ASSERT_NE(shell, nullptr);
