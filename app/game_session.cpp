@@ -20,18 +20,18 @@
 #include "engine/resources/template.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_components.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
-#include "game/core/GameManager.h"
 #include "game/core/SystemConfig.h"
 #include "game/core/Utils.h"
 #include "game/debug/AutoPlayer.h"
+#include "game/debug/ScriptVerbs.h"
 #include "game/platform/Platform.h"
 #include "game/platform/RemoteSwitch.h"
 #include "game/platform/SDKManager.h"
 #include "game/shooting/Shooting.h"
 #include "game/stage/StrategyManager.h"
-#include "game/ui/ScriptVerbs.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/toggleChange.h"
 
@@ -141,11 +141,16 @@ bool GameSession::Start(const Options& options, std::string& error) {
   _device = std::make_unique<engine::Device>(dataDir);
   game::GameContext::device = _device.get();
   _android = std::make_unique<engine::android::Bridge>(engine::android::makeSilentBackend());
-  if (options.android == "stand-in" || (options.android.empty() && !options.headless)) {
+  // A desktop has no advert network: a window skips the adverts unless the stand-in's overlays
+  // are asked for, to try the advert flows.
+  const bool desktop =
+      options.android == "desktop" || (options.android.empty() && !options.headless);
+  if (options.android == "stand-in" || desktop) {
     engine::android::StandInDesc standIn;
     standIn.className = game::SDKManager::ANDROID_CLASS;
     standIn.answerTo = game::SDKManager::OBJECT_NAME;
     standIn.dataDir = dataDir;
+    if (desktop) standIn.adverts = engine::android::Adverts::Skipped;
     _android->setBackend(
         engine::android::makeDesktopStandIn(*_scene, _android->messages(), std::move(standIn)));
   }

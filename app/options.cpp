@@ -9,7 +9,7 @@ const char* Usage() {
          "               [--assets DIR] [--trace FILE] [--script FILE]\n"
          "               [--screenshot FILE --at S] [--free-look] [--autoplay]\n"
          "               [--report-first-frame] [--remote-switch URL]\n"
-         "               [--android stand-in|silent] [--seed N]\n"
+         "               [--android desktop|stand-in|silent] [--seed N]\n"
          "  --headless      run without a window at a fixed frame length\n"
          "  --seconds S     game seconds to run (headless), then exit\n"
          "  --frame-ms MS   fixed frame length of a headless run (default 16.667)\n"
@@ -22,8 +22,9 @@ const char* Usage() {
          "  --autoplay      play by itself: shoot when the shot line is clear, tap the screens on\n"
          "  --report-first-frame   print 'shown' once the stage and HUD are on screen, and exit\n"
          "  --remote-switch URL    fetch the remote switch text from URL ('' fetches nothing)\n"
-         "  --android stand-in|silent   what answers adverts and events (default: stand-in in a\n"
-         "                         window, silent headless)\n"
+         "  --android desktop|stand-in|silent   what answers adverts and events: desktop skips\n"
+         "                         adverts and grants rewarded videos, stand-in shows them as\n"
+         "                         overlays (default: desktop in a window, silent headless)\n"
          "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n";
 }
 
@@ -108,8 +109,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--android") {
       auto v = value(i, a);
       if (!v) return std::nullopt;
-      if (*v != "stand-in" && *v != "silent") {
-        error = "--android takes stand-in or silent, not '" + *v + "'";
+      if (*v != "desktop" && *v != "stand-in" && *v != "silent") {
+        error = "--android takes desktop, stand-in or silent, not '" + *v + "'";
         return std::nullopt;
       }
       options.android = *v;

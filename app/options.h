@@ -37,8 +37,10 @@ struct Options {
   bool reportFirstFrame = false;
   /// The remote switch's address; none keeps the build's setting, "" fetches nothing.
   std::optional<std::string> remoteSwitch;
-  /// What answers for the Android side: "stand-in" (adverts as an overlay, events to a file in
-  /// the data folder) or "silent"; "" takes the stand-in in a window, silent headless.
+  /// What answers for the Android side: "desktop" (no adverts: interstitials skipped, rewarded
+  /// videos granted at once under a placard; events to a file in the data folder), "stand-in"
+  /// (adverts as an overlay, events likewise) or "silent"; "" takes desktop in a window, silent
+  /// headless.
   std::string android;
   bool showHelp = false;
 };

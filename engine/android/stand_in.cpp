@@ -100,6 +100,38 @@ class AdvertOverlay : public Behaviour {
   bool _closed = false;
 };
 
+// The placard that stands for a rewarded video on a desktop: the reward was granted when it
+// came up; it answers the video's close when it goes.
+class RewardPlacard : public Behaviour {
+ public:
+  RewardPlacard(float seconds, std::string answerTo, std::weak_ptr<MessageQueue> answers)
+      : _seconds(seconds), _answerTo(std::move(answerTo)), _answers(std::move(answers)) {}
+  std::string_view kindName() const override { return "RewardPlacard"; }
+  void followSize(ui::Canvas* reference) { _reference = reference; }
+
+ protected:
+  void onUpdate(float delta) override {
+    if (_gone) return;
+    ui::Canvas* own = object().getComponent<ui::Canvas>();
+    if (own && _reference && own->screenSize() != _reference->screenSize())
+      own->setScreenSize(_reference->screenSize().x, _reference->screenSize().y);
+    _elapsed += delta;
+    if (_elapsed < _seconds) return;
+    _gone = true;
+    if (auto queue = _answers.lock())
+      queue->post({_answerTo, "OnRewardedVideoEvent", eventText("onRewardedVideoAdClosed")});
+    scene().destroy(object());
+  }
+
+ private:
+  float _seconds;
+  std::string _answerTo;
+  std::weak_ptr<MessageQueue> _answers;
+  Handle<ui::Canvas> _reference;
+  float _elapsed = 0.0f;
+  bool _gone = false;
+};
+
 // The first canvas of the scene other than `own`, depth first; null when there is none.
 ui::Canvas* findCanvas(const Object& object, const Object& own) {
   if (&object == &own) return nullptr;
@@ -153,7 +185,12 @@ class DesktopStandIn : public Backend {
     }
     if (method == "ShowInterstitial" || method == "ShowRewardedVideo") {
       if (!takes(0)) return false;
-      show(method == "ShowInterstitial" ? Advert::Interstitial : Advert::RewardedVideo);
+      const Advert kind =
+          method == "ShowInterstitial" ? Advert::Interstitial : Advert::RewardedVideo;
+      if (_desc.adverts == Adverts::Skipped)
+        skip(kind);
+      else
+        show(kind);
       return true;
     }
     if (method == "SendEvent") return takes(2) && record(args[0], args[1]);
@@ -162,6 +199,52 @@ class DesktopStandIn : public Backend {
   }
 
  private:
+  void answer(const char* method, std::string_view event) {
+    _answers->post({_desc.answerTo, method, eventText(event)});
+  }
+
+  void skip(Advert kind) {
+    if (kind == Advert::Interstitial) {
+      log::info("android stand-in: no adverts on a desktop; the interstitial is skipped");
+      answer("OnInterstitialEvent", "onAdClosed");
+      return;
+    }
+    log::info("android stand-in: no adverts on a desktop; the rewarded video is granted at once");
+    answer("OnRewardedVideoEvent", "onRewardedVideoCompleted");
+    // A placard already up says it for this reward too.
+    if (_placard) {
+      answer("OnRewardedVideoEvent", "onRewardedVideoAdClosed");
+      return;
+    }
+    Object& root = _scene.createObject("RewardPlacard");
+    root.addComponent<ui::Canvas>();
+    root.addComponent<RectTransform>();
+    RectTransformOptions band;
+    band.anchorMin = band.anchorMax = glm::vec2(0.5f, 0.5f);
+    band.anchoredPosition = glm::vec2(0.0f, 420.0f);
+    band.sizeDelta = glm::vec2(860.0f, 190.0f);
+    ui::ImageOptions back;
+    back.color = glm::vec4(0.08f, 0.08f, 0.16f, 0.88f);
+    back.raycastTarget = false;
+    Object& plate = element(_scene, "Plate", root, band);
+    plate.addComponent<ui::Image>(back);
+    RectTransformOptions whole;
+    whole.anchorMin = glm::vec2(0.0f);
+    whole.anchorMax = glm::vec2(1.0f);
+    whole.sizeDelta = glm::vec2(-40.0f, -20.0f);
+    ui::TextOptions words;
+    words.text = "No adverts on a desktop:\nyour reward is granted";
+    words.fontSize = 52.0f;
+    words.bold = true;
+    words.raycastTarget = false;
+    words.shrinkToFit = true;
+    element(_scene, "Caption", plate, whole).addComponent<ui::Text>(words);
+    auto& placard =
+        root.addComponent<RewardPlacard>(_desc.placardSeconds, _desc.answerTo, _answers);
+    placard.followSize(gameCanvas(root));
+    _placard = &root;
+  }
+
   void show(Advert kind) {
     if (_overlay) {
       log::warn("android stand-in: an advert is already showing; this one is not shown");
@@ -227,6 +310,7 @@ class DesktopStandIn : public Backend {
   std::shared_ptr<MessageQueue> _answers;
   StandInDesc _desc;
   Handle<Object> _overlay;
+  Handle<Object> _placard;
 };
 
 }  // namespace

@@ -11,6 +11,12 @@
 ///   "SendEvent"(name, parameters)  appends {"event": name, "params": parameters} as one line
 ///                                  to the analytics file in the data folder
 ///
+/// With `adverts` Skipped (a desktop, which has no advert network) nothing stands for an advert:
+/// "ShowInterstitial" answers "onAdClosed" at once, and "ShowRewardedVideo" answers
+/// "onRewardedVideoCompleted" at once while a placard that takes no taps says the reward comes
+/// without an advert; "onRewardedVideoAdClosed" follows when the placard goes. Events are written
+/// all the same.
+///
 /// Answers are event texts {"eventName": ..., "msg": ...} posted to the bridge's queue for the
 /// scene object `answerTo`, as the Android side sends them. Any other class, method or number of
 /// arguments fails the call, as a missing Java method would.
@@ -26,6 +32,14 @@ class Scene;
 
 namespace engine::android {
 
+/// How a shown advert looks.
+enum class Adverts {
+  /// An overlay over the whole window, as a phone's advert covers the game.
+  Overlay,
+  /// None: interstitials are skipped and rewarded videos are granted at once.
+  Skipped,
+};
+
 struct StandInDesc {
   /// The Java class stood in for (fully qualified, with dots).
   std::string className;
@@ -37,6 +51,9 @@ struct StandInDesc {
   float videoSeconds = 3.0f;
   /// Seconds after which an interstitial closes by itself.
   float interstitialSeconds = 4.0f;
+  Adverts adverts = Adverts::Overlay;
+  /// Seconds the placard of a skipped rewarded video stays up.
+  float placardSeconds = 1.5f;
 };
 
 /// The analytics file's name in the data folder.

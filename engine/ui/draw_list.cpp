@@ -1,6 +1,7 @@
 #include "engine/ui/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/ui/detail/walk.h"
 
@@ -82,13 +83,29 @@ void addImage(DrawList& out, const Image& image, const Rect& area, const Rect& c
 void addText(DrawList& out, const Text& text, const detail::Frame& frame, const Rect& clip) {
   if (text.text().empty() || text.color().a <= 0.0f || text.fontSize() <= 0.0f) return;
   if (frame.screenRect.intersect(clip).empty()) return;
+  const float size = text.fontSizeIn(frame.local.size());
+  const float toScreen = frame.pixelsPerUnit * frame.scale.y;
   TextRun run;
   run.rect = frame.screenRect;
   run.clip = clip;
-  run.color = text.color();
-  run.pixelSize = text.fontSize() * frame.pixelsPerUnit * frame.scale.y;
+  run.pixelSize = size * toScreen;
   run.alignment = text.alignment();
   run.bold = text.bold();
+  // The outline is the text again in its colour, moved round the eight points of a compass
+  // beneath the letters; it shrinks with them.
+  const float reach = text.outlineWidth() * (size / text.fontSize()) * toScreen;
+  if (text.outlineColor().a > 0.0f && reach > 0.0f) {
+    run.color = text.outlineColor();
+    run.color.a *= text.color().a;
+    for (int i = 0; i < 8; ++i) {
+      const float angle = glm::radians(45.0f * static_cast<float>(i));
+      const glm::vec2 by = reach * glm::vec2(std::cos(angle), std::sin(angle));
+      run.rect = Rect{frame.screenRect.min + by, frame.screenRect.max + by};
+      out.add(run, text.text(), text.font());
+    }
+    run.rect = frame.screenRect;
+  }
+  run.color = text.color();
   out.add(run, text.text(), text.font());
 }
 

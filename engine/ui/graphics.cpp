@@ -85,11 +85,16 @@ void Image::setFillAmount(float amount) {
 }
 
 Text::Text(const TextOptions& options)
-    : _text(options.text), _alignment(options.alignment), _bold(options.bold) {
+    : _text(options.text),
+      _alignment(options.alignment),
+      _bold(options.bold),
+      _shrinkToFit(options.shrinkToFit),
+      _outlineColor(options.outlineColor) {
   setColor(options.color);
   setRaycastTarget(options.raycastTarget);
   setFontSize(options.fontSize);
   setFont(options.font);
+  setOutlineWidth(options.outlineWidth);
 }
 
 void Text::setText(std::string text) {
@@ -111,6 +116,23 @@ void Text::setFont(std::string file) {
 void Text::setBold(bool bold) {
   _bold = bold;
   _measureDirty = true;
+}
+
+void Text::setOutlineWidth(float width) {
+  _outlineWidth = std::isnan(width) ? 0.0f : std::max(width, 0.0f);
+}
+
+float Text::fontSizeIn(glm::vec2 box) const {
+  if (!_shrinkToFit) return _fontSize;
+  const glm::vec2 needed = preferredSize();
+  float share = 1.0f;
+  // Text sets close to in proportion to its size, so one measurement gives the factor; the
+  // outline needs its room on both sides too.
+  const glm::vec2 ring(2.0f * _outlineWidth);
+  for (int axis = 0; axis < 2; ++axis)
+    if (needed[axis] + ring[axis] > box[axis] && needed[axis] > 0.0f)
+      share = std::min(share, std::max(box[axis], 0.0f) / (needed[axis] + ring[axis]));
+  return _fontSize * share;
 }
 
 glm::vec2 Text::preferredSize() const {

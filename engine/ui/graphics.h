@@ -123,6 +123,12 @@ struct TextOptions {
   std::string font = kDefaultFont;
   bool bold = false;
   bool raycastTarget = true;
+  /// Set smaller than fontSize when that is what it takes to fit its rect (never larger).
+  bool shrinkToFit = false;
+  /// A ring of this colour drawn round every letter; alpha 0 draws none.
+  glm::vec4 outlineColor{0.0f};
+  /// Reference pixels the outline reaches beyond the letters, at the font size set.
+  float outlineWidth = 0.0f;
 };
 
 class Text : public Cloneable<Text, Graphic> {
@@ -147,10 +153,22 @@ class Text : public Cloneable<Text, Graphic> {
   /// A synthesised bold style on top of the font's own.
   bool bold() const { return _bold; }
   void setBold(bool bold);
+  /// Whether the text is set smaller when it does not fit its rect at fontSize.
+  bool shrinkToFit() const { return _shrinkToFit; }
+  void setShrinkToFit(bool shrink) { _shrinkToFit = shrink; }
+  /// The outline round the letters: its colour (alpha 0: none) and reach in reference pixels.
+  glm::vec4 outlineColor() const { return _outlineColor; }
+  void setOutlineColor(glm::vec4 color) { _outlineColor = color; }
+  float outlineWidth() const { return _outlineWidth; }
+  /// Negative or NaN: 0.
+  void setOutlineWidth(float width);
 
   /// The room the text takes at its font size, in reference pixels (see measureText); measured
   /// once and again only after the text, size or font changed.
   glm::vec2 preferredSize() const;
+  /// The font size it is drawn at in a rect of `box` reference pixels: fontSize, or with
+  /// shrinkToFit the largest size up to it at which the whole text fits the box.
+  float fontSizeIn(glm::vec2 box) const;
 
  private:
   std::string _text;
@@ -158,6 +176,9 @@ class Text : public Cloneable<Text, Graphic> {
   TextAlignment _alignment;
   std::string _font;
   bool _bold;
+  bool _shrinkToFit;
+  glm::vec4 _outlineColor;
+  float _outlineWidth = 0.0f;
   mutable glm::vec2 _measured{0.0f};
   mutable bool _measureDirty = true;
 };

@@ -262,7 +262,8 @@ bool readImage(Object& object, const nlohmann::json& data, const ReadContext& co
 
 bool readText(Object& object, const nlohmann::json& data, const ReadContext& context) {
   const Fields f(data, context, object, "Text",
-                 {"text", "fontSize", "color", "alignment", "font", "bold", "raycastTarget"});
+                 {"text", "fontSize", "color", "alignment", "font", "bold", "raycastTarget",
+                  "shrinkToFit", "outlineColor", "outlineWidth"});
   TextOptions o;
   o.text = f.text("text", o.text);
   o.fontSize = f.number("fontSize", o.fontSize, 0.0f, 10000.0f);
@@ -270,6 +271,9 @@ bool readText(Object& object, const nlohmann::json& data, const ReadContext& con
   o.font = f.text("font", o.font);
   o.bold = f.boolean("bold", o.bold);
   o.raycastTarget = f.boolean("raycastTarget", o.raycastTarget);
+  o.shrinkToFit = f.boolean("shrinkToFit", o.shrinkToFit);
+  o.outlineColor = f.color("outlineColor", o.outlineColor);
+  o.outlineWidth = f.number("outlineWidth", o.outlineWidth, 0.0f, 1000.0f);
   using A = TextAlignment;
   o.alignment = f.choice("alignment", o.alignment,
                          {{"upperLeft", A::UpperLeft},

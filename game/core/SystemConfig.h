@@ -1,5 +1,7 @@
 #pragma once
-/// Process-wide shooting settings and the fixed template paths of the coins.
+/// Process-wide shooting settings, the fixed template paths of the coins and the obstacle colour.
+
+#include <glm/glm.hpp>
 
 namespace game {
 
@@ -16,6 +18,9 @@ struct SystemConfig {
   static constexpr const char* URL_TARGET_GOLD = "Prefabs/Gizmos/gold_target";
   /// The obstacle type that stands for a gold coin.
   static constexpr int OBSTACLE_TYPE_GOLD = 100;
+  /// The colour of every obstacle and obstacle fragment, components 0..1 (169, 120, 92).
+  static inline const glm::vec4 OBSTACLE_COLOR{169.0f / 255.0f, 120.0f / 255.0f, 92.0f / 255.0f,
+                                               1.0f};
 
   /// Back to the start-of-process values (between tests).
   static void Reset() {

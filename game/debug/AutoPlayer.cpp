@@ -11,10 +11,10 @@
 #include "engine/scene/scene.h"
 #include "game/core/SystemConfig.h"
 #include "game/debug/HeadlessTrace.h"
+#include "game/debug/ScriptVerbs.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Gun.h"
 #include "game/stage/StrategyManager.h"
-#include "game/ui/ScriptVerbs.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UI_MainUIPanel.h"
 

@@ -10,6 +10,7 @@
 #include "game/core/Logger.h"
 #include "game/core/Utils.h"
 #include "game/platform/SDKManager.h"
+#include "game/player/PlayerInfoManager.h"
 
 namespace game {
 namespace {
@@ -26,6 +27,22 @@ InfoCollect& InfoCollect::GetInstance() {
 
 void InfoCollect::ResetInstance() {
   instance().reset();
+}
+
+engine::Sequence InfoCollect::SendStartEvents() {
+  co_await engine::waitSeconds(0.2f);
+  InfoCollect& events = GetInstance();
+  events.clickSend("af_open");
+  events.clickSend("af_Login");
+  events.clickSend("af_RoleLogin");
+}
+
+engine::Sequence InfoCollect::SendFirstGame() {
+  co_await engine::waitSeconds(0.2f);
+  PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  if (!player.firstTimeGame()) co_return;
+  GetInstance().clickSend("af_Create_role");
+  player.saveFirstTimeGame();
 }
 
 void InfoCollect::clickSend(std::string_view name) {

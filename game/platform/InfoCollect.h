@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/time/sequence.h"
+
 namespace game {
 
 class InfoCollect {
@@ -29,6 +31,12 @@ class InfoCollect {
   void checkSuccess(int level, int step);
   /// Sends "Lv<level>_<step>Fail" when (level, step) is a milestone step.
   void checkFail(int level, int step);
+
+  /// The start-up events "af_open", "af_Login" and "af_RoleLogin", 0.2 s after it starts.
+  static engine::Sequence SendStartEvents();
+  /// The first-play report: 0.2 s after it starts, if the player has never played,
+  /// "af_Create_role" is sent and "firstGame" = 1 stored.
+  static engine::Sequence SendFirstGame();
 
  private:
   void checkMilestone(int level, int step, std::string_view outcome);

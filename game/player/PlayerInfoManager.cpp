@@ -12,6 +12,7 @@
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
+#include "game/core/SystemConfig.h"
 #include "game/platform/InfoCollect.h"
 #include "game/shooting/PromptManager.h"
 
@@ -45,9 +46,13 @@ void PlayerInfoManager::TargetType(int value) {
   DataManager::SetCacheInt(KEY_TARGET_TYPE, value);
 }
 
+int PlayerInfoManager::LastLevel() {
+  return std::min(GameDataManager::GetInstance().TotalLevel(), MAXLEVEL);
+}
+
 int PlayerInfoManager::NextLevel() const {
-  const int total = GameDataManager::GetInstance().TotalLevel();
-  return _level < total ? _level + 1 : total;
+  const int last = LastLevel();
+  return _level < last ? _level + 1 : last;
 }
 
 std::string PlayerInfoManager::ListToText(const std::vector<int>& ids) {
@@ -121,7 +126,7 @@ void PlayerInfoManager::ReadDataFromCache() {
   _nearMiss = DataManager::GetCacheInt(KEY_NEARMISS);
   _goldLevel = DataManager::GetCacheInt(KEY_GOLDLEVEL);
   _goldStep = DataManager::GetCacheInt(KEY_GOLDSTEP);
-  _color = glm::vec4(169.0f / 255.0f, 120.0f / 255.0f, 92.0f / 255.0f, 1.0f);
+  _color = SystemConfig::OBSTACLE_COLOR;
   calculateBestScore();
   auto atLeastOne = [](int& field, const char* key) {
     if (field > 0) return;

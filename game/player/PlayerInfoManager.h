@@ -77,7 +77,11 @@ class PlayerInfoManager {
   const std::vector<int>& OwnedGunList() const { return _ownedGunList; }
   const std::vector<int>& OwnedTargetList() const { return _ownedTargetList; }
   const std::vector<int>& ClaimedList() const { return claimedID; }
-  /// The level to come: Level + 1 while below the number of levels, else that number.
+  /// The last level played: MAXLEVEL, or the number of levels when there are fewer. Levels
+  /// after it may be configured but are never reached, as clearing it opens the all-done screen.
+  static int LastLevel();
+  /// The level to come: Level + 1 while below the last level, else the last level (at the last
+  /// level the HUD's next number stays on it).
   int NextLevel() const;
 
   /// Process-only state read by the screens and the shooting code.

@@ -53,8 +53,11 @@ bool IsTarget(std::string_view tag) {
 bool IsCoin(std::string_view tag) {
   return tag == TagsConfig::TAG_GOLD || tag == TagsConfig::TAG_GOLD_FRAGMENT;
 }
+bool IsObstacle(std::string_view tag) {
+  return tag == TagsConfig::TAG_OBSTACLE || tag == TagsConfig::TAG_OBSTACLE_FRAGMENT;
+}
 bool IsShatteredBySuperShot(std::string_view tag) {
-  return IsCoin(tag) || tag == TagsConfig::TAG_OBSTACLE || tag == TagsConfig::TAG_OBSTACLE_FRAGMENT;
+  return IsCoin(tag) || IsObstacle(tag);
 }
 
 std::string WithoutClone(std::string name) {
@@ -233,14 +236,13 @@ engine::Object* BulletMove::CreateFracturedCopy(const BlastingPointData& point,
   if (!life) life = &copy.addComponent<DestroyByTime>();
   life->ResetLifetime(kShatteredLifetime);
   if (name) copy.setName(std::move(*name));
-  if (callback) {
-    SetChunkDetachCallback(copy);
-    Notify(NoticeConfig::NOTICE_FLY_GOLD);
+  if (callback) SetChunkDetachCallback(copy);
+  // The obstacle colour is the obstacles' own; coins and the coin target break gold.
+  if (IsObstacle(struck->tag())) {
+    for (std::size_t i = 0; i < copy.childCount(); ++i)
+      if (auto* renderer = copy.child(i)->getComponent<engine::MeshRenderer>())
+        renderer->material().setColor(SystemConfig::OBSTACLE_COLOR);
   }
-  const glm::vec4 color = PlayerInfoManager::GetInstance().ObsColor();
-  for (std::size_t i = 0; i < copy.childCount(); ++i)
-    if (auto* renderer = copy.child(i)->getComponent<engine::MeshRenderer>())
-      renderer->material().setColor(color);
   return &copy;
 }
 

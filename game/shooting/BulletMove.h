@@ -47,8 +47,10 @@ class BulletMove : public engine::Cloneable<BulletMove, engine::Behaviour> {
   /// Puts the shattered copy of the struck object of `point` in its place for 1 second: the
   /// template at `url`, or without one "Prefabs/Obstacle/Fractured/" + the struck object's name.
   /// Named `name` when given. With `callback`, the copy's detach callback becomes "ChunkDetach"
-  /// of the GameManager's object and NOTICE_FLY_GOLD is posted. Its chunks take the obstacle
-  /// colour. Returns the copy, or null (logged) when it could not be made.
+  /// of the GameManager's object. The pieces of an obstacle (or of its debris) take the obstacle
+  /// colour; those of a coin keep the gold of their template. No coin flies to the counter for
+  /// a shattering: one flies for each payment of gold. Returns the copy, or null (logged) when
+  /// it could not be made.
   engine::Object* CreateFracturedCopy(const BlastingPointData& point,
                                       std::optional<std::string> url = std::nullopt,
                                       std::optional<std::string> name = std::nullopt,

@@ -12,11 +12,11 @@
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 #include "game/config/GameDataManager.h"
+#include "game/config/ResManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/ResManager.h"
 #include "game/core/SystemConfig.h"
 #include "game/core/Utils.h"
 #include "game/debug/HeadlessTrace.h"
@@ -133,7 +133,7 @@ void Gun::OnShoot(int tag, const std::any&) {
     if (decision.reachedTarget) {
       nearMiss = MeasureNearMiss();
       if (GunMilestones::checkSuccess) GunMilestones::checkSuccess(player.Level(), player.Step());
-    } else if (decision.stoppedAtObstacle && GunMilestones::checkFail) {
+    } else if (decision.failsLevel() && GunMilestones::checkFail) {
       GunMilestones::checkFail(player.Level(), player.Step());
     }
     Trace(tag, levelKind, decision, nearMiss);

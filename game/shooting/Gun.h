@@ -19,6 +19,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
 #include "game/config/ConfigData.h"
+#include "game/core/SystemConfig.h"
 #include "game/shooting/BlastingPointData.h"
 
 namespace engine {
@@ -45,6 +46,10 @@ struct ShotDecision {
   /// Whether a plain shot in a normal level stopped at an obstacle ("Obstacle",
   /// "ObstacleFragment").
   bool stoppedAtObstacle = false;
+
+  /// Whether the shot fails the level: a plain shot stopped by an obstacle itself. Debris of an
+  /// earlier super shot stops a shot without failing it.
+  bool failsLevel() const { return stoppedAtObstacle && hitTag == TagsConfig::TAG_OBSTACLE; }
 };
 
 /// Where the gun reports milestone steps (level, step) that a shot passes or fails; the analytics

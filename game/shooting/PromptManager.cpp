@@ -18,6 +18,7 @@ struct State {
   engine::Handle<engine::ui::Text> tipStr;
   bool near = false;
   std::string lastTip;
+  TipPlace place = TipPlace::Stage;
 };
 State& state() {
   static State s;
@@ -32,6 +33,11 @@ void place(engine::Object& tip, glm::vec2 at) {
     rect->setAnchoredPosition(at);
   else
     tip.setLocalPosition(glm::vec3(at, 0.0f));
+}
+
+glm::vec2 spotOf(TipPlace where) {
+  if (where == TipPlace::BelowPanel) return {kLowTip.x, PromptManager::BELOW_PANEL_Y};
+  return PlayerInfoManager::GetInstance().popY != 0 ? kLowTip : kHighTip;
 }
 }  // namespace
 
@@ -59,13 +65,31 @@ void PromptManager::AddPrompt(std::string_view str) {
   s.near = false;
   engine::Object* tip = s.tipProm.get();
   engine::ui::Text* text = s.tipStr.get();
-  if (!tip || !text) return;
+  if (!tip || !text || s.place == TipPlace::Hidden) return;
   text->setText(s.lastTip);
   if (auto* prompt = tip->getComponent<Prompt>())
     prompt->show(*text);
   else
     Logger::LogWarning("the tip object \"Prompt\" has no Prompt behaviour; its tip stands still");
-  place(*tip, PlayerInfoManager::GetInstance().popY != 0 ? kLowTip : kHighTip);
+  place(*tip, spotOf(s.place));
+}
+
+void PromptManager::SetPlace(TipPlace where) {
+  State& s = state();
+  if (s.place == where) return;
+  s.place = where;
+  engine::Object* tip = s.tipProm.get();
+  engine::ui::Text* text = s.tipStr.get();
+  if (!tip || !text) return;
+  // The animation runs on with no text, so the next tip starts it afresh.
+  if (where == TipPlace::Hidden)
+    text->setText("");
+  else
+    place(*tip, spotOf(where));
+}
+
+TipPlace PromptManager::Place() {
+  return state().place;
 }
 
 const std::string& PromptManager::LastPrompt() {

@@ -1,8 +1,6 @@
 #pragma once
-/// What the rest of the game needs from shooting: the template kinds of its behaviours, the
-/// wiring of a pre-fractured object to the GameManager, and the headless runner's "shoot" verb.
-
-#include "game/debug/ScriptPlayer.h"
+/// What the rest of the game needs from shooting: the template kinds of its behaviours and the
+/// wiring of a pre-fractured object to the GameManager.
 
 namespace engine {
 class Object;
@@ -18,13 +16,5 @@ void RegisterShootingComponents();
 /// chunks off call "ChunkDetach" of the object carrying the running GameManager (before one runs,
 /// of the game's sequence host) and returns true; otherwise, or with neither, returns false.
 bool SetChunkDetachCallback(engine::Object& fractured);
-
-/// The verb `shoot <tag>` (0 plain, 1 super) without the HUD: a tap accepted as the HUD accepts
-/// it (the clock past the next fire time, which the stage's NOTICE_RESET_NEXT_FIRE_TIME also moves
-/// on, and SystemConfig::canShoot), which then posts NOTICE_SHOOT with that tag. Refused taps
-/// write a "shotRefused" trace line. Each verb keeps its own next fire time.
-ScriptPlayer::Verb ShootVerb();
-/// Adds ShootVerb() to `player` as "shoot".
-void RegisterShootingScriptVerbs(ScriptPlayer& player);
 
 }  // namespace game

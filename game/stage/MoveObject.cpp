@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "engine/scene/scene.h"
-#include "game/core/GameContext.h"
 #include "game/core/Logger.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/stage/StrategyManager.h"
@@ -58,13 +56,9 @@ void MoveObject::setObjAndPos2(engine::Object& obj, StrategyManager&, engine::Ob
   rotate += ro;
 }
 
-float MoveObject::FrameTime() const {
-  return GameContext::scene ? GameContext::scene->clock().deltaTime : 0.0f;
-}
-
 bool MoveObject::allowGo() {
   if (stopTime > 0.0f) {
-    stopTime -= FrameTime();
+    stopTime -= STEP_SECONDS;
     return false;
   }
   return true;
@@ -106,7 +100,7 @@ void MoveObject::MoveLeg(Leg leg) {
     return;
   }
 
-  const float step = speed * FrameTime();
+  const float step = speed * STEP_SECONDS;
   accuDis += step;
   accelerate();
 
@@ -156,7 +150,7 @@ void MoveObject::MoveRightTilt() {
 void MoveObject::MoveRun(float sign) {
   engine::Object* obj = _obj.get();
   if (!obj) return;
-  const float step = speed * FrameTime();
+  const float step = speed * STEP_SECONDS;
   accuDis += step;
   accelerate();
   obj->translate(glm::vec3(sign * step, 0.0f, 0.0f));

@@ -1,10 +1,11 @@
 #pragma once
 /// The motion of one obstacle of an obstacle pattern: straight legs that turn back at their end,
 /// diagonal legs, straight runs for the four-leg loop, spins about a fixed axis and the swing of a
-/// pendulum's pivot. The pattern calls one or two primitives per obstacle once per frame.
+/// pendulum's pivot. The pattern calls one or two primitives per obstacle once per motion step,
+/// a 60th of a second of game time (MotionSteps), so each call stands for one 60 Hz frame.
 ///
 /// Units: positions and distances in scene units; speeds in units per second, scaled by the
-/// frame's length; rotations in degrees per call (per frame), not scaled by the frame's length.
+/// step's length; rotations in degrees per call (per step).
 /// Every leg speeds up over its first 0.3 units and slows over its last 0.3 units; a leg cut
 /// short by a position bound stops without slowing. Translations are in world axes and bounds
 /// are tested in local coordinates, which agree because the obstacle roots carry no rotation and
@@ -14,6 +15,7 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "game/stage/MotionSteps.h"
 
 namespace game {
 
@@ -21,10 +23,13 @@ class StrategyManager;
 
 class MoveObject {
  public:
+  /// The game time one call of a primitive stands for, seconds.
+  static constexpr float STEP_SECONDS = MotionSteps::STEP_SECONDS;
+
   /// A motion with leg length `distance` (units), cruise speed `speed` (units per second) and the
   /// start position `originalPos` (local to the parent the obstacle is bound under). The first leg
   /// starts at once at the cruise speed. The spin step grows with the player's level: 2 degrees
-  /// per frame at levels 0–7, 3 at 8–15, 4 at 16–23, 5 from 24.
+  /// per step at levels 0–7, 3 at 8–15, 4 at 16–23, 5 from 24.
   MoveObject(float distance, float speed, glm::vec3 originalPos);
 
   /// Moves `obj` under the current obstacle root (keeping its world rotation and scale) at the
@@ -55,9 +60,9 @@ class MoveObject {
   void setMoveRight(bool right) { moveRight = right; }
   /// MoveV's and the tilt legs' direction: true downwards.
   void setMoveDown(bool down) { moveDown = down; }
-  /// The wait before allowGo() answers true, in seconds (counted down by frame time).
+  /// The wait before allowGo() answers true, in seconds (counted down by the steps).
   void setStopTime(float frames) { stopTime = frames; }
-  /// Counts the wait down by this frame's length; true once it is over (not on the call that
+  /// Counts the wait down by one step's length; true once it is over (not on the call that
   /// ends it).
   bool allowGo();
 
@@ -98,7 +103,6 @@ class MoveObject {
   void MoveLeg(Leg leg);
   void MoveRun(float sign);
   void accelerate();
-  float FrameTime() const;
 
   engine::Handle<engine::Object> _obj;
   engine::Handle<engine::Object> _who;

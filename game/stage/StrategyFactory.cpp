@@ -6,9 +6,9 @@
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_components.h"
 #include "engine/scene/scene.h"
+#include "game/config/ResManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/Logger.h"
-#include "game/core/ResManager.h"
 #include "game/core/Utils.h"
 #include "game/stage/StrategyManager.h"
 
@@ -168,9 +168,10 @@ void StrategyFactory::OnInit(int level, int step) {
     moveSpeed = 6;
   else if (level >= 11)
     moveSpeed = 5;
-  if (_stepData)
+  if (_stepData) {
     Build();
-  else
+    FollowMovingObjects();
+  } else
     Logger::LogWarning(
         fmt::format("level {} step {} has no configuration; pattern {} builds no obstacles", level,
                     step, strategyType));
@@ -195,6 +196,14 @@ void StrategyFactory::Build() {
   }
   for (const Obstacle& o : Rows(strategyType)) Place(o);
   if (strategyType >= 11 && strategyType <= 14) PlaceBySize();
+}
+
+void StrategyFactory::FollowMovingObjects() {
+  for (const auto& motion : objList) {
+    if (!motion) continue;
+    _motionSteps.Follow(motion->getObj());
+    _motionSteps.Follow(motion->getWho());
+  }
 }
 
 engine::Object* StrategyFactory::CreateObstacle(int entry, int slotIndex) {
@@ -307,6 +316,11 @@ void StrategyFactory::Run(int i, void (MoveObject::*primitive)()) {
 
 void StrategyFactory::OnFrameUpdate(int time, int delta) {
   if (!_isMoving) return;
+  const float frame = GameContext::scene ? GameContext::scene->clock().deltaTime : 0.0f;
+  _motionSteps.Advance(frame, [this, time, delta] { Step(time, delta); });
+}
+
+void StrategyFactory::Step(int time, int delta) {
   switch (strategyType) {
     case 1:
       Run(0, &MoveObject::MoveH);

@@ -2,7 +2,7 @@
 /// The obstacle patterns: the one concrete strategy. Its pattern type (a step's
 /// obstacle_strategy) decides which obstacles of the step's list it builds, where each starts
 /// (local to the step's obstacle root: x along the track, y up, z across), how long its legs are,
-/// how fast it moves and when it may start, and which motion primitives move it every frame.
+/// how fast it moves and when it may start, and which motion primitives move it every motion step.
 ///
 /// Types 1–26 are normal patterns, 51–55 coin patterns; any other type builds nothing and still
 /// begins. An obstacle that the step's list does not give, or whose type has no template, is left
@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 
+#include "game/stage/MotionSteps.h"
 #include "game/stage/MoveObject.h"
 #include "game/stage/StrategyBase.h"
 
@@ -31,8 +32,8 @@ class StrategyFactory : public StrategyBase {
   void OnInit(int level, int step) override;
   /// The scene object of every filled slot, in slot order.
   const std::vector<engine::Handle<engine::Object>>* getAllObstacles() override;
-  /// One motion step of every obstacle while moving; the arguments are not used (the primitives
-  /// read the frame's length themselves).
+  /// While moving, advances the obstacles by the frame's length in motion steps of 1/60 s
+  /// (MotionSteps); the arguments are not used.
   void OnFrameUpdate(int time, int delta) override;
   /// Destroys the obstacles (and the pendulums' pivots) and empties every slot.
   void OnDestroy() override;
@@ -72,6 +73,9 @@ class StrategyFactory : public StrategyBase {
   void PlaceBySize();
   void BuildPendulums(int count);
   void BuildCoinRow(float length, glm::vec3 first);
+  void FollowMovingObjects();
+  /// One motion step of every obstacle, by the pattern type.
+  void Step(int time, int delta);
   void Run(int i, void (MoveObject::*primitive)());
   void FourLegLoop(int count);
   void goldMove(int time, int delta);
@@ -92,6 +96,7 @@ class StrategyFactory : public StrategyBase {
   std::array<std::unique_ptr<MoveObject>, MAX_OBSTACLE_NUM> objList;
   int goldNum = 0;
   std::vector<engine::Handle<engine::Object>> pivots;
+  MotionSteps _motionSteps;
   /// The level and step built, for the log.
   int _level = 0;
   int _step = 0;

@@ -9,6 +9,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/sprite.h"
 #include "game/core/GameContext.h"
+#include "game/core/I18nManager.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
@@ -43,6 +44,7 @@ void ShopItem::onStart() {
     buy->onClick().addListener(*this, &ShopItem::OnBtnRewardClick);
   SetData(_data);
   setSelectBox(_data.selected);
+  SetShown(img_equipped.get(), Equipped());
   NoticeDispatcher::GetInstance().Register(NoticeConfig::RANDOM_PICK_BOX,
                                            NoticeDataListener(this, &ShopItem::showRandomPickBox));
   _listening = true;
@@ -80,7 +82,22 @@ void ShopItem::FindChildren() {
   } else if (!gun) {
     Logger::LogError(fmt::format("{}: no 'btn_reward'; the target cannot be bought here", where));
   }
+  img_equipped = Utils::GetChildSceneObject(&self, "img_equipped");
+  if (!img_equipped)
+    Logger::LogError(fmt::format("{}: no 'img_equipped'; the one in play is not marked", where));
+  else if (Text* caption = Utils::GetChildByName<Text>(img_equipped.get(), "text")) {
+    const std::string words = I18nManager::GetString("equipped");
+    if (!words.empty()) caption->setText(words);
+  }
   _found = true;
+}
+
+bool ShopItem::Equipped() const {
+  if (_data.locked) return false;
+  const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  if (_data.type == ShopItemData::TYPE_GUN) return _data.id == player.GunType();
+  if (_data.type == ShopItemData::TYPE_TARGET) return _data.id == player.TargetType();
+  return false;
 }
 
 void ShopItem::SetData(const ShopItemData& data) {
@@ -154,6 +171,7 @@ void ShopItem::showRandomPickBox(int tag, const std::any&) {
 }
 
 void ShopItem::onUpdate(float) {
+  if (_found) SetShown(img_equipped.get(), Equipped());
   if (timeTick <= 0 || scene().clock().frameCount == _pickedFrame) return;
   timeTick -= 1;
   if (timeTick > 0) return;

@@ -1,7 +1,8 @@
 #pragma once
 /// One entry of the shop's gun or target list: its record, and the behaviour on the entry's
 /// object that shows the record, puts an owned gun or target into play when tapped, buys a locked
-/// target with its own button, and shows the random unlock's highlight on gun entries.
+/// target with its own button, shows the random unlock's highlight on gun entries, and wears the
+/// "in use" badge while its gun or target is the one in play.
 
 #include <any>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
+#include "engine/scene/object.h"
 
 namespace engine::ui {
 class Button;
@@ -60,10 +62,13 @@ class ShopItem : public engine::Behaviour {
   void OnBtnRewardClick();
   /// RANDOM_PICK_BOX: a gun entry whose id is the tag shows its highlight for PICK_FRAMES frames.
   void showRandomPickBox(int tag, const std::any& data);
+  /// Whether the entry's gun or target is owned and the one the player has in play.
+  bool Equipped() const;
 
  protected:
   void onStart() override;
-  /// Counts the highlight down and asks for the next pick when it is over.
+  /// Counts the highlight down and asks for the next pick when it is over; shows the badge while
+  /// the entry is equipped (the target in play changes only once its replacement has stood up).
   void onUpdate(float delta) override;
   void onDestroy() override;
 
@@ -79,6 +84,8 @@ class ShopItem : public engine::Behaviour {
   std::int32_t timeTick = 0;
   engine::Handle<engine::ui::Button> btn_reward;
   engine::Handle<engine::ui::Text> text_num;
+  /// The "in use" badge; unlike the highlight (`cover`), it follows the player record.
+  engine::Handle<engine::Object> img_equipped;
 
   bool _found = false;
   bool _listening = false;

@@ -95,6 +95,7 @@ void UIManager::OnOpenUI(int uiID, int tag, const std::any& data, UILayer layer,
   screen.Layer(placed);
   screen.ZOrder(zOrder > 0 ? zOrder : 0);
   screen.OnOpenUI(tag, data);
+  PlaceTips();
 }
 
 void UIManager::OnCloseUI(int uiID, int tag, const std::any& data) {
@@ -108,6 +109,33 @@ void UIManager::OnCloseUI(int uiID, int tag, const std::any& data) {
     s.m_uiBaseDict.erase(it);
     closing->OnDestroy();
   }
+  PlaceTips();
+}
+
+// A result card shows the score or the gold itself, and a tip over it would cover the number
+// being read; over the shop or the achievements the tip stands below the panel, clear of its
+// rows. A card above a panel wins.
+void UIManager::PlaceTips() {
+  TipPlace place = TipPlace::Stage;
+  for (const auto& [id, screen] : state().m_uiBaseDict) {
+    if (!screen->Active()) continue;
+    switch (id) {
+      case UIConfig::UI_FAIL:
+      case UIConfig::UI_FIRST_FAIL:
+      case UIConfig::UI_SUCCESS:
+      case UIConfig::UI_GOLD_SUCCESS:
+      case UIConfig::UI_ALL_DONE:
+        PromptManager::SetPlace(TipPlace::Hidden);
+        return;
+      case UIConfig::UI_SHOP:
+      case UIConfig::UI_ACHIEVEMENT:
+        place = TipPlace::BelowPanel;
+        break;
+      default:
+        break;
+    }
+  }
+  PromptManager::SetPlace(place);
 }
 
 void UIManager::OnRefreshData(int uiID, int tag, const std::any& data) {

@@ -58,6 +58,10 @@ class UIManager {
   static void SetObserver(std::function<void(int, UILayer)> observer);
   /// Forgets every screen, the factory and the canvas (between tests).
   static void Reset();
+
+ private:
+  /// Tells the tips where to stand for the screens now shown (see TipPlace).
+  static void PlaceTips();
 };
 
 }  // namespace game

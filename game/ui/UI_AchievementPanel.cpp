@@ -13,12 +13,12 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
+#include "game/config/ResManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/ResManager.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/ui/ItemAchievement.h"
 #include "game/ui/ScreenParts.h"
@@ -75,22 +75,24 @@ std::optional<int> Measured(int type) {
   }
 }
 
-// The goals of the reward file; an unreadable file is logged and gives none.
-nlohmann::json ReadGoals() {
+// The goals of the reward file; an unreadable file gives none, logged unless `quiet`.
+nlohmann::json ReadGoals(bool quiet = false) {
   const auto file =
       GameContext::resources
           ? GameContext::resources->load<engine::TextAsset>(UI_AchievementPanel::REWARD_PATH)
           : nullptr;
   if (!file) {
-    Logger::LogError(fmt::format("the reward goals \"{}\" cannot be read; the list stays empty",
-                                 UI_AchievementPanel::REWARD_PATH));
+    if (!quiet)
+      Logger::LogError(fmt::format("the reward goals \"{}\" cannot be read; the list stays empty",
+                                   UI_AchievementPanel::REWARD_PATH));
     return nlohmann::json::array();
   }
   nlohmann::json document = nlohmann::json::parse(file->text, nullptr, false);
   if (document.is_discarded() || !document.is_object() || !document.contains("data") ||
       !document["data"].is_array()) {
-    Logger::LogError(fmt::format("\"{}\" holds no array \"data\"; the list stays empty",
-                                 UI_AchievementPanel::REWARD_PATH));
+    if (!quiet)
+      Logger::LogError(fmt::format("\"{}\" holds no array \"data\"; the list stays empty",
+                                   UI_AchievementPanel::REWARD_PATH));
     return nlohmann::json::array();
   }
   return document["data"];
@@ -194,6 +196,16 @@ void UI_AchievementPanel::OnBtnCloseClick() {
 bool UI_AchievementPanel::checkIfCanBeClaimed(int type, int condition) {
   const std::optional<int> value = Measured(type);
   return value && *value >= condition;
+}
+
+bool UI_AchievementPanel::AnyRewardWaiting() {
+  const nlohmann::json goals = ReadGoals(true);
+  const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  for (std::size_t i = 0; i < goals.size(); ++i)
+    if (!player.checkClaimed(static_cast<int>(i)) &&
+        checkIfCanBeClaimed(Integer(goals[i], "rewardType"), Integer(goals[i], "condition")))
+      return true;
+  return false;
 }
 
 void UI_AchievementPanel::InitItem() {

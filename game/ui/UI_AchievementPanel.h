@@ -52,6 +52,10 @@ class UI_AchievementPanel : public UIBase, public engine::Tracked {
   /// Whether the measured value of progress kind `type` has reached `condition`: 1 the score
   /// ever gained, 2 the play days, 3 the level, 4 the near misses; false for any other kind.
   static bool checkIfCanBeClaimed(int type, int condition);
+  /// Whether some goal of the reward file can be claimed and is not claimed yet (what the Tasks
+  /// button's dot shows). An unreadable file counts as none, without a log line: the screen
+  /// names the fault when it opens.
+  static bool AnyRewardWaiting();
   /// Builds the goal list from the reward file.
   void InitItem();
 

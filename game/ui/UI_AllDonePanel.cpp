@@ -1,9 +1,9 @@
 #include "game/ui/UI_AllDonePanel.h"
 
+#include "game/config/ResManager.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/ResManager.h"
 
 namespace game {
 

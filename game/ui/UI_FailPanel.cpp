@@ -4,11 +4,11 @@
 
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectable.h"
+#include "game/config/ResManager.h"
 #include "game/core/I18nManager.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/ResManager.h"
 #include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/ui/ScreenParts.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/scene/scene.h"
@@ -14,12 +15,12 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "game/config/ResManager.h"
 #include "game/core/GameContext.h"
-#include "game/core/GameManager.h"
+#include "game/core/I18nManager.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/ResManager.h"
 #include "game/core/SystemConfig.h"
 #include "game/core/Utils.h"
 #include "game/platform/InfoCollect.h"
@@ -29,6 +30,7 @@
 #include "game/shooting/Debris.h"
 #include "game/stage/MoveObject.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UI_AchievementPanel.h"
 
 namespace game {
 namespace {
@@ -73,6 +75,13 @@ void SetShown(const engine::Handle<C>& component, bool shown) {
 
 void SetNumber(const engine::Handle<Text>& text, int value) {
   if (Text* t = text.get()) t->setText(std::to_string(value));
+}
+
+// A caption from the string table; a table without the key leaves the template's words.
+void SetCaption(Text* text, std::string_view key, const std::vector<std::string>& args = {}) {
+  if (!text) return;
+  std::string caption = I18nManager::GetString(key, args);
+  if (!caption.empty()) text->setText(std::move(caption));
 }
 
 // The anchored position that puts the pivot of `rect` (a child of `parent`) on `point`, a point
@@ -124,7 +133,7 @@ const std::array<UI_MainUIPanel::ButtonBinding, 9> UI_MainUIPanel::kButtons = {{
     {&UI_MainUIPanel::_btn_sound_off, &UI_MainUIPanel::soundOff},
 }};
 
-const std::array<UI_MainUIPanel::NoticeBinding, 13> UI_MainUIPanel::kNotices = {{
+const std::array<UI_MainUIPanel::NoticeBinding, 15> UI_MainUIPanel::kNotices = {{
     {NoticeConfig::NOTICE_CHANGE_PLAYER_INFO, &UI_MainUIPanel::OnRefreshData},
     {NoticeConfig::NOTICE_FLY_GOLD_IN_HUD, &UI_MainUIPanel::flyGold},
     {NoticeConfig::NOTICE_PLAY_GOLD_SOUND, &UI_MainUIPanel::playGoldSound},
@@ -138,6 +147,8 @@ const std::array<UI_MainUIPanel::NoticeBinding, 13> UI_MainUIPanel::kNotices = {
     {NoticeConfig::NOTICE_SHOW_INTERSTITAL_CLOSE, &UI_MainUIPanel::preLoadInter},
     {NoticeConfig::NOTICE_VIDEO_TO_RELOAD, &UI_MainUIPanel::preLoadVideo},
     {NoticeConfig::NOTICE_SHOW_RIGHTBUTTONS, &UI_MainUIPanel::setRightButtons},
+    {NoticeConfig::NOTICE_ACHIEVEMENT_REWARD, &UI_MainUIPanel::OnGoalClaimed},
+    {NoticeConfig::NOTICE_ACHIEVEMENT_REWARD2, &UI_MainUIPanel::OnGoalClaimed},
 }};
 
 UI_MainUIPanel::UI_MainUIPanel(int uiId, int hideType) : UIBase(uiId, hideType) {}
@@ -162,6 +173,11 @@ void UI_MainUIPanel::OnInit() {
   }
   LoadClips();
   ShowSwitches();
+  const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  _hintUntilShot = player.Level() == 1 && player.Step() == 1 && player.AccumulateScore() == 0 &&
+                   !player.runGoldLevel;
+  SetShown(_hintShoot.get(), _hintUntilShot);
+  ShowSuperCaption();
   OnRefreshData(0, {});
   OnInitEnd();
 }
@@ -170,7 +186,7 @@ void UI_MainUIPanel::OnShow(int tag, const std::any& data) {
   UIBase::OnShow(tag, data);
   Bind();
   if (GameContext::sequenceHost)
-    GameContext::sequenceHost->startSequence(GameManager::sendFirstGame());
+    GameContext::sequenceHost->startSequence(InfoCollect::SendFirstGame());
 }
 
 void UI_MainUIPanel::OnHide(int tag, const std::any& data) {
@@ -208,9 +224,16 @@ void UI_MainUIPanel::FindWidgets(engine::Object& root) {
   _img_moving_gold = Widget<Image>(offset, "img_moving_gold", "Image");
   for (std::size_t i = 0; i < _steps.size(); ++i) {
     engine::Object* step = Child(offset, "img_step" + std::to_string(i + 1));
+    _stepMarkers[i] = step;
     _steps[i] = Child(step, "img_step_over");
     _stepsCurrent[i] = Child(step, "img_step_current");
   }
+  _bonusBanner = Child(offset, "bonus_banner");
+  _hintShoot = Child(offset, "hint_shoot");
+  _text_super = Widget<Text>(offset, "text_super", "Text");
+  _rewardDot = Child(_btn_task ? &_btn_task->object() : nullptr, "img_dot");
+  SetCaption(Utils::GetChildByName<Text>(_bonusBanner.get(), "text"), "bonusStrip");
+  SetCaption(Utils::GetChildByName<Text>(_hintShoot.get(), "text"), "shootHint");
 }
 
 void UI_MainUIPanel::LoadClips() {
@@ -264,16 +287,63 @@ void UI_MainUIPanel::OnRefreshData(int, const std::any&) {
   const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
   SetNumber(_text_gold, player.Gold());
   SetNumber(_text_score, player.Score());
-  if (!player.runGoldLevel) {
-    const int step = player.Step();
-    for (std::size_t i = 0; i < _steps.size(); ++i) {
-      const int index = static_cast<int>(i);
-      SetShown(_steps[i].get(), index < step - 1);
-      SetShown(_stepsCurrent[i].get(), index == step - 1);
-    }
-  }
+  ShowStrip();
   SetNumber(_cur_text_level, player.Level());
   SetNumber(_next_text_level, player.NextLevel());
+  _rewardCheckDue = true;
+}
+
+// A bonus level has steps of its own that the five markers do not count, so the strip shows
+// the banner instead, between the level that led into it and the one that comes after.
+void UI_MainUIPanel::ShowStrip() {
+  const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  const bool bonus = player.runGoldLevel;
+  SetShown(_bonusBanner.get(), bonus);
+  for (const auto& marker : _stepMarkers) SetShown(marker.get(), !bonus);
+  if (bonus) return;
+  const int step = player.Step();
+  for (std::size_t i = 0; i < _steps.size(); ++i) {
+    const int index = static_cast<int>(i);
+    SetShown(_steps[i].get(), index < step - 1);
+    SetShown(_stepsCurrent[i].get(), index == step - 1);
+  }
+}
+
+void UI_MainUIPanel::ShowSuperCaption() {
+  Text* caption = _text_super.get();
+  if (!caption) return;
+  if (_rotateSuperShoot) {
+    SetCaption(caption, "superReady");
+    caption->setColor(glm::vec4(1.0f, 0.886f, 0.478f, 1.0f));
+    return;
+  }
+  const Image* fill = _superShootImg.get();
+  const int percent =
+      fill ? std::clamp(static_cast<int>(std::floor(fill->fillAmount() * 100.0f)), 0, 99) : 0;
+  SetCaption(caption, "superCharging", {std::to_string(percent)});
+  caption->setColor(glm::vec4(1.0f));
+}
+
+void UI_MainUIPanel::PulseHint() {
+  engine::Object* hint = _hintShoot.get();
+  if (!hint) return;
+  const float beat = std::fmod(Now(), HINT_BEAT_SECONDS) / HINT_BEAT_SECONDS;
+  const float pulse = 1.0f + 0.08f * std::sin(beat * 2.0f * glm::pi<float>());
+  hint->setLocalScale(glm::vec3(pulse, pulse, 1.0f));
+}
+
+void UI_MainUIPanel::HideHint() {
+  _hintUntilShot = false;
+  SetShown(_hintShoot.get(), false);
+}
+
+void UI_MainUIPanel::ShowRewardDot() {
+  _rewardCheckDue = false;
+  SetShown(_rewardDot.get(), UI_AchievementPanel::AnyRewardWaiting());
+}
+
+void UI_MainUIPanel::OnGoalClaimed(int, const std::any&) {
+  _rewardCheckDue = true;
 }
 
 void UI_MainUIPanel::OnFrameUpdate(float, float) {
@@ -287,6 +357,9 @@ void UI_MainUIPanel::OnFrameUpdate(float, float) {
   }
   if (_rotateSuperShoot) Spin();
   if (_addSuperShootFillMount) Charge();
+  ShowSuperCaption();
+  if (_hintUntilShot) PulseHint();
+  if (_rewardCheckDue) ShowRewardDot();
 }
 
 void UI_MainUIPanel::Spin() {
@@ -335,13 +408,16 @@ bool UI_MainUIPanel::AcceptShot() {
 void UI_MainUIPanel::OnBtnShootClick() {
   Logger::Log("--- OnBtnShootClick");
   if (!AcceptShot()) return;
+  HideHint();
   NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_SHOOT, 0);
   SetShown(settingOption.get(), false);
   if (rightButtonShow()) setRightButtons(0, {});
 }
 
 void UI_MainUIPanel::superShoot() {
-  if (!_rotateSuperShoot || !AcceptShot()) return;
+  // With the remote switch off the gun fires nothing, so the charge is kept for later.
+  if (!_rotateSuperShoot || !PlayerInfoManager::GetInstance().textVersion() || !AcceptShot())
+    return;
   InfoCollect::GetInstance().clickSend("Click_Skill");
   if (Image* fill = _superShootImg.get()) fill->setFillAmount(0.0f);
   SetSuperShootOverlay(true);
@@ -456,7 +532,7 @@ void UI_MainUIPanel::playHit(int, const std::any&) {
 // --- the rest of the notices ---
 
 void UI_MainUIPanel::drawTopProgress(int, const std::any&) {
-  SetShown(_steps[4].get(), true);
+  ShowStrip();
 }
 
 void UI_MainUIPanel::preLoadInter(int, const std::any&) {

@@ -2,12 +2,18 @@
 /// The main HUD: the screen that stays open beneath every other one for the whole game.
 ///
 /// It carries the shoot button (one tap, one shot, no faster than SystemConfig::fireRate and only
-/// while SystemConfig::canShoot), the super-shot button that charges on target hits, the gold and
+/// while SystemConfig::canShoot), the super-shot button that charges on target hits and, while
+/// the remote switch forbids shooting, keeps its charge instead of firing, the gold and
 /// score counters, the current and next level numbers with five step markers, a settings panel
 /// with sound and vibration switches, and two right buttons that open the achievements screen and
 /// the shop. It plays the game's event sounds when asked by notice, flies a coin to the gold
 /// counter on NOTICE_FLY_GOLD_IN_HUD, and some frames after it opens starts the remote switch
 /// request and the first preloading of adverts.
+///
+/// In a bonus level a banner stands on the strip in place of the step markers; the next level
+/// number never passes the last level played. A record that has never scored shows a pulsing
+/// shoot hint on its first step until the first shot; a caption under the super-shot button says
+/// how far it has charged; the Tasks button carries a dot while a goal can be claimed.
 ///
 /// Every child it uses is looked up by name in the template "Prefabs/UI/MainUI"; a missing one
 /// is logged and that part of the HUD does nothing. Button handlers and notice listeners live
@@ -51,6 +57,8 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   static constexpr int SCHEDULE_FRAMES = 250;
   /// Seconds a flying coin takes to reach the gold icon, and lives.
   static constexpr float FLY_SECONDS = 0.2f;
+  /// Seconds of one beat of the first-run hint's pulse.
+  static constexpr float HINT_BEAT_SECONDS = 0.9f;
 
   explicit UI_MainUIPanel(int uiId, int hideType = HIDE_DESTORY);
   ~UI_MainUIPanel() override;
@@ -75,6 +83,9 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   float NextFire() const { return nextFire; }
   /// Whether the super shot is ready: its button spins and takes a tap.
   bool SuperShotReady() const { return _rotateSuperShoot; }
+  /// Whether the first-run hint stands over the shoot button: on the first step of a record
+  /// that has never scored, until the first accepted shot.
+  bool ShootHintShown() const { return _hintUntilShot; }
 
   /// Whether the right buttons are shown (judged by the shop button).
   bool rightButtonShow() const;
@@ -92,6 +103,14 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   /// Plays `clip` on the one audio player when sound is on.
   void Play(const std::shared_ptr<const engine::AudioClip>& clip);
   void SetSuperShootOverlay(bool shown);
+  /// The strip: the step markers in an ordinary level, the bonus banner in a bonus level.
+  void ShowStrip();
+  /// The caption under the super-shot button: how far it has charged, or that it is ready.
+  void ShowSuperCaption();
+  void PulseHint();
+  void HideHint();
+  /// The Tasks button's dot: shown while a goal can be claimed.
+  void ShowRewardDot();
   void Charge();
   void Spin();
   void ShowSwitches();
@@ -106,9 +125,9 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
     int id;
     NoticeHandler handler;
   };
-  /// The nine buttons and thirteen notices bound while the screen is shown.
+  /// The nine buttons and fifteen notices bound while the screen is shown.
   static const std::array<ButtonBinding, 9> kButtons;
-  static const std::array<NoticeBinding, 13> kNotices;
+  static const std::array<NoticeBinding, 15> kNotices;
 
   // Buttons.
   void OnBtnShootClick();
@@ -133,6 +152,8 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   void drawTopProgress(int tag, const std::any& data);
   void preLoadInter(int tag, const std::any& data);
   void preLoadVideo(int tag, const std::any& data);
+  /// A goal was claimed: the Tasks dot is looked at again once the claim is stored.
+  void OnGoalClaimed(int tag, const std::any& data);
 
   engine::Handle<engine::ui::Text> _text_gold;
   engine::Handle<engine::ui::Text> _text_score;
@@ -172,6 +193,16 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   /// drawn without rotation.
   float _spin = 0.0f;
   bool _bound = false;
+
+  /// The step markers' own objects, hidden in a bonus level, and the banner shown instead.
+  std::array<engine::Handle<engine::Object>, 5> _stepMarkers;
+  engine::Handle<engine::Object> _bonusBanner;
+  engine::Handle<engine::Object> _hintShoot;
+  engine::Handle<engine::ui::Text> _text_super;
+  engine::Handle<engine::Object> _rewardDot;
+  bool _hintUntilShot = false;
+  /// The goals are read again on the next frame update (a claim is stored after its notices).
+  bool _rewardCheckDue = true;
 };
 
 }  // namespace game

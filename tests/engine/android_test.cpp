@@ -179,12 +179,17 @@ class DesktopStandIn : public AndroidBridge {
          "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dataDir);
     fs::create_directories(dataDir);
+    Use(engine::android::Adverts::Overlay);
+  }
+  void Use(engine::android::Adverts adverts) {
     engine::android::StandInDesc desc;
     desc.className = kClass;
     desc.answerTo = "Ads";
     desc.dataDir = dataDir.string();
     desc.videoSeconds = 0.5f;
     desc.interstitialSeconds = 1.0f;
+    desc.adverts = adverts;
+    desc.placardSeconds = 1.0f;
     bridge.setBackend(engine::android::makeDesktopStandIn(scene, bridge.messages(), desc));
   }
   ~DesktopStandIn() override { fs::remove_all(dataDir); }
@@ -243,6 +248,35 @@ TEST_F(DesktopStandIn, AnInterstitialClosesByItselfOrByTheButton) {
   Tick();
   EXPECT_EQ(Events(), (std::vector<std::string>{"onAdClosed", "onAdClosed"}));
   EXPECT_EQ(recorder->received[0].method, "OnInterstitialEvent");
+}
+
+TEST_F(DesktopStandIn, WithoutAdvertsAnInterstitialIsSkippedAndAVideoGrantedUnderAPlacard) {
+  Use(engine::android::Adverts::Skipped);
+  ASSERT_TRUE(Call("ShowInterstitial"));
+  Tick();
+  EXPECT_EQ(Overlay(), nullptr);
+  EXPECT_EQ(Events(), std::vector<std::string>{"onAdClosed"});
+
+  recorder->received.clear();
+  ASSERT_TRUE(Call("ShowRewardedVideo"));
+  Tick();
+  EXPECT_EQ(Events(), std::vector<std::string>{"onRewardedVideoCompleted"}) << "granted at once";
+  engine::Object* placard = scene.find("RewardPlacard");
+  ASSERT_NE(placard, nullptr);
+  EXPECT_EQ(Overlay(), nullptr);
+  EXPECT_NE(placard->findPath("Plate/Caption")
+                ->getComponent<engine::ui::Text>()
+                ->text()
+                .find("No adverts"),
+            std::string::npos);
+  EXPECT_FALSE(placard->findChild("Plate")->getComponent<engine::ui::Image>()->raycastTarget())
+      << "the game beneath goes on taking taps";
+  Tick(70);
+  EXPECT_EQ(Events(),
+            (std::vector<std::string>{"onRewardedVideoCompleted", "onRewardedVideoAdClosed"}));
+  EXPECT_EQ(scene.find("RewardPlacard"), nullptr);
+  ASSERT_TRUE(Call("SendEvent", {"Click_Get_Coin", "{}"}));
+  EXPECT_TRUE(fs::exists(dataDir / engine::android::kEventsFile)) << "events are written as ever";
 }
 
 TEST_F(DesktopStandIn, ShowsOneAdvertAtATime) {

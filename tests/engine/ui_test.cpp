@@ -739,6 +739,59 @@ TEST_F(UiTest, TheDrawListFollowsTheHierarchyAndReusesItsStorage) {
   EXPECT_EQ(list.text(list.texts()[0]).data(), characters);
 }
 
+TEST(TextFit, AShrinkingTextTakesTheLargestSizeUpToItsOwnThatFitsItsBox) {
+  Warnings quiet;
+  struct Case {
+    const char* text;
+    bool shrink;
+    float outline;
+    glm::vec2 box;
+    float drawnAt;
+  };
+  // Without the font a character is 0.6 of the size wide and a line 1.17 of it tall.
+  const Case cases[] = {
+      {"123", true, 0, {200, 100}, 50},     // fits: never larger than its own size
+      {"123456", true, 0, {90, 100}, 25},   // 180 wide in 90
+      {"1\n2", true, 0, {100, 58.5f}, 25},  // 117 tall in 58.5
+      {"123456", false, 0, {90, 100}, 50},  // no flag: spills
+      {"12", true, 10, {40, 100}, 25},      // the outline needs its room on both sides
+      {"123", true, 0, {0, 0}, 0},          // a box of no size
+  };
+  for (const Case& c : cases) {
+    Text text({.text = c.text, .fontSize = 50, .font = "/nonexistent/FontForFitting.ttf"});
+    text.setShrinkToFit(c.shrink);
+    text.setOutlineWidth(c.outline);
+    EXPECT_NEAR(text.fontSizeIn(c.box), c.drawnAt, 1e-3f) << c.text << " in " << c.box.x;
+  }
+}
+
+TEST_F(UiTest, AnOutlinedTextIsDrawnOverEightCopiesInItsOutlineColour) {
+  Warnings quiet;
+  canvas().setScreenSize(540, 960);
+  auto& label = element("label", canvasObject, {.sizeDelta = {90, 100}})
+                    .addComponent<Text>(TextOptions{.text = "123456",
+                                                    .fontSize = 50,
+                                                    .color = {1, 0.8f, 0, 0.5f},
+                                                    .font = "/nonexistent/FontForFitting.ttf",
+                                                    .shrinkToFit = true,
+                                                    .outlineColor = {0, 0, 0, 1},
+                                                    .outlineWidth = 4});
+  DrawList list;
+  buildDrawList(scene, list);
+  ASSERT_EQ(list.texts().size(), 9u);
+  const Rect centre = list.texts()[8].rect;
+  // 180 + 8 wide in 90: drawn at 90 / 188 of 50, half of that on a 540-pixel screen.
+  const float size = 50.0f * 90.0f / 188.0f;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const TextRun& ring = list.texts()[i];
+    EXPECT_EQ(ring.color, glm::vec4(0, 0, 0, 0.5f));
+    EXPECT_NEAR(glm::length(ring.rect.min - centre.min), 4.0f * (size / 50.0f) * 0.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(ring.pixelSize, size * 0.5f);
+  }
+  EXPECT_EQ(list.texts()[8].color, label.color());
+  EXPECT_FLOAT_EQ(list.texts()[8].pixelSize, size * 0.5f);
+}
+
 // --- tapPath ---
 
 TEST_F(UiTest, TapPathTapsTheNamedElementOrSaysWhyItCouldNot) {
@@ -812,7 +865,8 @@ TEST_F(TemplateTest, EveryUiKindReadsFromTemplateJson) {
          "fillMethod": "Radial360", "fillOrigin": 2, "fillAmount": 0.4, "fillClockwise": false}]},
       {"name": "Title", "components": [
         {"type": "RectTransform"},
-        {"type": "Text", "text": "Shop", "fontSize": 72, "alignment": "upperLeft", "bold": true}]},
+        {"type": "Text", "text": "Shop", "fontSize": 72, "alignment": "upperLeft", "bold": true,
+         "shrinkToFit": true, "outlineColor": "#000000", "outlineWidth": 6}]},
       {"name": "Tab", "components": [
         {"type": "RectTransform"}, {"type": "Image"},
         {"type": "Toggle", "isOn": true, "group": "..", "checkmark": "Mark"}],
@@ -844,6 +898,9 @@ TEST_F(TemplateTest, EveryUiKindReadsFromTemplateJson) {
   EXPECT_EQ(title.fontSize(), 72.0f);
   EXPECT_EQ(title.alignment(), TextAlignment::UpperLeft);
   EXPECT_TRUE(title.bold());
+  EXPECT_TRUE(title.shrinkToFit());
+  EXPECT_EQ(title.outlineColor(), glm::vec4(0, 0, 0, 1));
+  EXPECT_EQ(title.outlineWidth(), 6.0f);
 
   auto& tab = *shop.findChild("Tab")->getComponent<Toggle>();
   EXPECT_TRUE(tab.isOn());

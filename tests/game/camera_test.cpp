@@ -23,9 +23,9 @@
 #include "game/camera/CameraComponents.h"
 #include "game/camera/CameraFilter.h"
 #include "game/camera/ShakeCamera.h"
+#include "game/config/ResManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/ResManager.h"
 
 using game::CameraFilter;
 using game::CamMove;

@@ -23,15 +23,16 @@
 #include "engine/ui/ui_components.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
+#include "game/core/I18nManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
 #include "game/debug/HeadlessTrace.h"
 #include "game/debug/ScriptPlayer.h"
+#include "game/debug/ScriptVerbs.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/PromptManager.h"
 #include "game/stage/MoveObject.h"
-#include "game/ui/ScriptVerbs.h"
 #include "game/ui/UIManager.h"
 #include "tests/support/screen_test_parts.h"
 
@@ -304,6 +305,29 @@ TEST_F(MainHud, TheReadySuperShotSpinsFiresOnceWithItsEventAndChargesAfresh) {
   EXPECT_EQ(shots.tags, std::vector<int>{1});
 }
 
+TEST_F(MainHud, WithTheRemoteSwitchOffTheSuperShotKeepsItsChargeAndSendsNoEvent) {
+  struct Case {
+    const char* text;
+    bool fires;
+  };
+  const Case cases[] = {{"", true}, {"1", true}, {"0", false}, {"off", false}};
+  for (const Case& c : cases) {
+    Player().getText = c.text;
+    Open();
+    shots.tags.clear();
+    lines.clear();
+    MakeSuperShotReady();
+    Frames(60);
+    Tap("super_shoot");
+    EXPECT_EQ(shots.tags, c.fires ? std::vector<int>{1} : std::vector<int>{}) << c.text;
+    EXPECT_EQ(Logged("Click_Skill"), c.fires ? 1 : 0) << c.text;
+    EXPECT_EQ(SuperReady(), !c.fires) << c.text;
+    EXPECT_EQ(SuperFill().fillAmount(), c.fires ? 0.0f : 1.0f) << c.text;
+    UIManager::OnCloseUI(UIConfig::UI_MAINPANEL);
+    Frames(1);
+  }
+}
+
 struct StepCase {
   int step;
   int done;
@@ -324,15 +348,115 @@ TEST_F(MainHud, StepMarkersShowTheClearedStepsAndMarkTheOneBeingPlayed) {
   }
 }
 
-TEST_F(MainHud, DuringABonusLevelTheMarkersKeepTheirStateUntilTheTopProgressFillsTheLast) {
+struct StripCase {
+  const char* what;
+  int level;
+  int step;
+  bool bonus;
+  std::string current;
+  std::string next;
+  int done;
+};
+
+TEST_F(MainHud, TheStripAndTheNextLevelNumberTellWhereThePlayerIs) {
+  const int last = PlayerInfoManager::LastLevel();
+  ASSERT_EQ(last, 50) << "the shipped content has levels past the last one played";
+  const StripCase cases[] = {
+      {"an ordinary step", 4, 3, false, "4", "5", 2},
+      {"the step before the last level", 49, 5, false, "49", "50", 4},
+      {"the last level points at itself", 50, 2, false, "50", "50", 1},
+      {"a bonus level after level 5", 5, 1, true, "5", "6", -1},
+      {"a later step of a bonus level", 10, 3, true, "10", "11", -1},
+      {"the level after a bonus", 6, 1, false, "6", "7", 0},
+  };
   Open();
-  Player().GotoNextLevelAndStep(5, 5, true, false);
-  Player().runGoldLevel = true;
+  auto text = [this](const std::string& path) {
+    return Widget(path)->getComponent<engine::ui::Text>()->text();
+  };
+  for (const StripCase& c : cases) {
+    // A bonus level follows the last step of its level, whose markers were all done.
+    Player().runGoldLevel = false;
+    Player().GotoNextLevelAndStep(c.level, c.bonus ? 6 : c.step, true, false);
+    Player().runGoldLevel = c.bonus;
+    Player().GotoNextLevelAndStep(c.level, c.step, true, false);
+    if (c.bonus) Notify(NoticeConfig::NOTICE_SHOW_TOP_PROGRESS);
+    EXPECT_EQ(text("img_step_decorate_l/text_level"), c.current) << c.what;
+    EXPECT_EQ(text("img_step_decorate_r/text_level"), c.next) << c.what;
+    EXPECT_EQ(Shown("bonus_banner"), c.bonus) << c.what;
+    for (int i = 0; i < 5; ++i) {
+      const std::string marker = "img_step" + std::to_string(i + 1);
+      EXPECT_EQ(Shown(marker), !c.bonus) << c.what << ": no leftover ticks in a bonus level";
+      if (!c.bonus) {
+        EXPECT_EQ(Shown(marker + "/img_step_over"), i < c.done) << c.what << marker;
+      }
+    }
+  }
+}
+
+struct HintCase {
+  const char* what;
+  int level;
+  int step;
+  int scoredEver;
+  bool shown;
+};
+
+TEST_F(MainHud, AFreshRecordsFirstStepShowsTheShootHintUntilTheFirstShot) {
+  const HintCase cases[] = {
+      {"a fresh record", 1, 1, 0, true},
+      {"level 1 after a hit", 1, 2, 5, false},
+      {"back on step 1 after scoring", 1, 1, 5, false},
+      {"a later level", 3, 1, 40, false},
+  };
+  for (const HintCase& c : cases) {
+    UIManager::OnCloseUI(UIConfig::UI_MAINPANEL);
+    Player().GotoNextLevelAndStep(c.level, c.step, false, false);
+    Player().AccumulateScore(c.scoredEver);
+    Open();
+    EXPECT_EQ(Shown("hint_shoot"), c.shown) << c.what;
+  }
+  UIManager::OnCloseUI(UIConfig::UI_MAINPANEL);
+  Player().GotoNextLevelAndStep(1, 1, false, false);
+  Player().AccumulateScore(0);
+  Open();
+  Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
+  Tap("buttonShoot");
+  EXPECT_TRUE(Shown("hint_shoot")) << "a tap before the fire interval fires nothing";
+  Frames(60);
+  Tap("buttonShoot");
+  ASSERT_EQ(shots.tags, std::vector<int>{0});
+  EXPECT_FALSE(Shown("hint_shoot"));
+  Frames(1);
+  EXPECT_FALSE(Shown("hint_shoot")) << "it does not come back";
+}
+
+TEST_F(MainHud, TheSuperShotCaptionSaysHowFarItHasChargedAndWhenItIsReady) {
+  game::I18nManager::OnInit("Config/lan_en");
+  Open();
+  auto caption = [this] { return Widget("text_super")->getComponent<engine::ui::Text>()->text(); };
+  EXPECT_EQ(caption(), "Charging 0%");
+  Hits(3, 10);
+  EXPECT_EQ(caption(), "Charging 50%");
+  Hits(3, 10);
+  EXPECT_EQ(caption(), "Ready!");
+  Frames(60);
+  Tap("super_shoot");
+  Frames(1);
+  EXPECT_EQ(caption(), "Charging 0%");
+  game::I18nManager::Reset();
+}
+
+TEST_F(MainHud, TheTasksButtonShowsADotWhileAGoalCanBeClaimed) {
+  Open();
+  Frames(1);
+  EXPECT_FALSE(Shown("btn_task/img_dot")) << "a fresh record has reached no goal";
   Player().GotoNextLevelAndStep(5, 1, true, false);
-  EXPECT_TRUE(Shown("img_step4/img_step_over"));
-  EXPECT_FALSE(Shown("img_step5/img_step_over"));
-  Notify(NoticeConfig::NOTICE_SHOW_TOP_PROGRESS);
-  EXPECT_TRUE(Shown("img_step5/img_step_over"));
+  Frames(1);
+  EXPECT_TRUE(Shown("btn_task/img_dot")) << "level 5 reaches the first goal";
+  Notify(NoticeConfig::NOTICE_ACHIEVEMENT_REWARD, 0);
+  Player().saveClaimedID(0);
+  Frames(1);
+  EXPECT_FALSE(Shown("btn_task/img_dot")) << "its claim is stored after the notice";
 }
 
 struct CounterCase {
@@ -347,7 +471,7 @@ TEST_F(MainHud, TheCountersAndLevelNumbersFollowThePlayerRecord) {
   const CounterCase cases[] = {
       {0, 0, 1, "2"},
       {1250, 3480, 12, "13"},
-      {7, 99, total, std::to_string(total)},
+      {7, 99, total, std::to_string(PlayerInfoManager::LastLevel())},
   };
   Open();
   auto text = [this](const std::string& path) {

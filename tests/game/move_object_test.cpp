@@ -18,6 +18,8 @@ using game::PlayerInfoManager;
 namespace {
 
 const glm::vec3 kLeft(0.0f, 0.0f, -1.5f);
+/// The game time one call of a primitive stands for.
+constexpr float kStep = MoveObject::STEP_SECONDS;
 
 class Motion : public ::testing::Test {
  protected:
@@ -25,7 +27,6 @@ class Motion : public ::testing::Test {
     game::GameContext::scene = &scene;
     PlayerInfoManager::GetInstance().Level(1);
     PlayerInfoManager::GetInstance().Step(1);
-    scene.clock().deltaTime = 0.02f;
   }
   void TearDown() override {
     game::Logger::IsLog = true;
@@ -62,11 +63,11 @@ TEST_F(Motion, TheFirstMoveIsAtCruiseSpeedAndTheNextIsRampedByTheDistanceCovered
   MoveObject motion(3, 5, kLeft);
   engine::Object& obj = Bind(motion);
   motion.MoveH();
-  EXPECT_FLOAT_EQ(obj.localPosition().z, -1.5f + 5 * 0.02f);
-  const float ramped = 5 * (0.1f / 0.3f);
+  EXPECT_FLOAT_EQ(obj.localPosition().z, -1.5f + 5 * kStep);
+  const float ramped = 5 * (5 * kStep / 0.3f);
   EXPECT_NEAR(motion.getSpeed(), ramped, 1e-5f);
   motion.MoveH();
-  EXPECT_NEAR(obj.localPosition().z, -1.4f + ramped * 0.02f, 1e-5f);
+  EXPECT_NEAR(obj.localPosition().z, -1.5f + 5 * kStep + ramped * kStep, 1e-5f);
 }
 
 TEST_F(Motion, ALegStartingAgainstItsBoundEndsThenTurnsThenMovesBack) {
@@ -82,7 +83,7 @@ TEST_F(Motion, ALegStartingAgainstItsBoundEndsThenTurnsThenMovesBack) {
   EXPECT_FLOAT_EQ(motion.getSpeed(), 0.2f);
   EXPECT_FLOAT_EQ(motion.getMoveDis(), 3.0f);
   motion.MoveH();
-  EXPECT_FLOAT_EQ(obj.localPosition().z, -1.5f + 0.2f * 0.02f);
+  EXPECT_FLOAT_EQ(obj.localPosition().z, -1.5f + 0.2f * kStep);
 }
 
 TEST_F(Motion, ALegLongerThanTheRoomBeforeTheBoundEndsAtTheBound) {
@@ -95,7 +96,7 @@ TEST_F(Motion, ALegLongerThanTheRoomBeforeTheBoundEndsAtTheBound) {
   }
   ASSERT_FALSE(motion.getMoveRight()) << "the leg turned";
   EXPECT_GE(furthest, 1.5f);
-  EXPECT_LT(furthest, 1.5f + 5 * 0.02f) << "it stopped at the bound, not after 5 units";
+  EXPECT_LT(furthest, 1.5f + 5 * kStep) << "it stopped at the bound, not after 5 units";
 }
 
 TEST_F(Motion, ALegEndsWhenTheRampHasSlowedItAndTheNextLegRunsTheOtherWay) {
@@ -133,7 +134,7 @@ TEST_F(Motion, TiltLegsRunDiagonallyPastEveryBound) {
     motion.setMoveDown(c.down);
     auto move = [&] { c.left ? motion.MoveLeftTilt() : motion.MoveRightTilt(); };
     move();
-    EXPECT_NEAR(glm::distance(obj.localPosition(), c.direction * 0.1f), 0.0f, 1e-6f)
+    EXPECT_NEAR(glm::distance(obj.localPosition(), c.direction * 5.0f * kStep), 0.0f, 1e-6f)
         << c.left << c.down;
     while (motion.getMoveDis() > 0.0f) move();
     EXPECT_NEAR(glm::distance(obj.localPosition(), c.direction * 3.0f), 0.0f, 0.01f)
@@ -143,8 +144,7 @@ TEST_F(Motion, TiltLegsRunDiagonallyPastEveryBound) {
 
 TEST_F(Motion, AllowGoWaitsOutItsStopTimeIncludingTheCallThatEndsIt) {
   MoveObject motion(3, 5, kLeft);
-  motion.setStopTime(0.1f);
-  scene.clock().deltaTime = 0.05f;
+  motion.setStopTime(2 * kStep);
   EXPECT_FALSE(motion.allowGo());
   EXPECT_FALSE(motion.allowGo()) << "the call that uses the wait up is still refused";
   EXPECT_TRUE(motion.allowGo());

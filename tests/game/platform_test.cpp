@@ -15,11 +15,12 @@
 #include "engine/device/device.h"
 #include "engine/scene/scene.h"
 #include "engine/storage/store.h"
+#include "game/boot/GameManager.h"
 #include "game/core/GameContext.h"
-#include "game/core/GameManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/debug/ScriptPlayer.h"
+#include "game/debug/ScriptVerbs.h"
 #include "game/platform/InfoCollect.h"
 #include "game/platform/Platform.h"
 #include "game/platform/RemoteSwitch.h"
@@ -95,6 +96,7 @@ class Platform : public ::testing::Test {
     game::NoticeDispatcher::GetInstance().SetObserver(
         [this](int id, int) { notices.push_back(id); });
     game::RegisterPlatformComponents();
+    game::RegisterGameComponents();
   }
   ~Platform() override {
     SDKManager::ResetInstance();

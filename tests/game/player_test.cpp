@@ -213,6 +213,33 @@ TEST_F(PlayerRecord, NearMissesSurviveARestart) {
   EXPECT_EQ(read().NearMiss(), 2);
 }
 
+struct NextLevelCase {
+  int levels;
+  int level;
+  int next;
+};
+
+TEST_F(PlayerRecord, TheNextLevelNeverPassesTheLastLevelPlayed) {
+  // Clearing level 50 opens the all-done screen, so levels after it are never reached.
+  const NextLevelCase cases[] = {
+      {60, 12, 13}, {60, 49, 50}, {60, 50, 50}, {60, 51, 50},
+      {50, 50, 50}, {30, 29, 30}, {30, 30, 30},
+  };
+  for (const NextLevelCase& c : cases) {
+    game::GameDataManager::ResetInstance();
+    std::string levels = R"({"data":[)";
+    for (int i = 1; i <= c.levels; ++i)
+      levels += (i > 1 ? "," : "") + std::string(R"({"level":)") + std::to_string(i) + "}";
+    levels += "]}";
+    ASSERT_TRUE(game::GameDataManager::GetInstance().ReadDocument(
+        game::GameDataManager::Document::Level, "Config/level", levels));
+    PlayerInfoManager& p = read();
+    p.Level(c.level);
+    EXPECT_EQ(p.NextLevel(), c.next) << c.level << " of " << c.levels << " levels";
+    EXPECT_EQ(PlayerInfoManager::LastLevel(), std::min(c.levels, 50));
+  }
+}
+
 TEST_F(PlayerRecord, NextLevelStopsAtTheNumberOfLevels) {
   auto& config = game::GameDataManager::GetInstance();
   PlayerInfoManager& p = read();

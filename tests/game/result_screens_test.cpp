@@ -26,11 +26,11 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
+#include "game/debug/ScriptVerbs.h"
 #include "game/platform/InfoCollect.h"
 #include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/PromptManager.h"
-#include "game/ui/ScriptVerbs.h"
 #include "game/ui/UIManager.h"
 #include "tests/support/screen_test_parts.h"
 
@@ -262,6 +262,35 @@ struct CoverCase {
   std::vector<bool> fail;
   std::vector<bool> success;
 };
+
+TEST_F(ResultScreens, WhileACardIsUpTipsAreKeptOffItOverAPanelTheyStandBelowIt) {
+  using game::PromptManager;
+  using game::TipPlace;
+  struct Case {
+    int id;
+    TipPlace whileOpen;
+  };
+  const Case cases[] = {
+      {UIConfig::UI_FAIL, TipPlace::Hidden},
+      {UIConfig::UI_FIRST_FAIL, TipPlace::Hidden},
+      {UIConfig::UI_SUCCESS, TipPlace::Hidden},
+      {UIConfig::UI_GOLD_SUCCESS, TipPlace::Hidden},
+      {UIConfig::UI_ALL_DONE, TipPlace::Hidden},
+      {UIConfig::UI_SHOP, TipPlace::BelowPanel},
+      {UIConfig::UI_ACHIEVEMENT, TipPlace::BelowPanel},
+  };
+  for (const Case& c : cases) {
+    Open(c.id);
+    EXPECT_EQ(PromptManager::Place(), c.whileOpen) << "screen " << c.id;
+    UIManager::OnCloseUI(c.id);
+    EXPECT_EQ(PromptManager::Place(), TipPlace::Stage) << "screen " << c.id << " closed";
+  }
+  Open(UIConfig::UI_SHOP);
+  Open(UIConfig::UI_SUCCESS);
+  EXPECT_EQ(PromptManager::Place(), TipPlace::Hidden) << "a card above a panel wins";
+  UIManager::OnCloseUI(UIConfig::UI_SUCCESS);
+  EXPECT_EQ(PromptManager::Place(), TipPlace::BelowPanel);
+}
 
 TEST_F(ResultScreens, CoversShowTheClearedLevelsOfTheRunOfFiveByEachScreensRule) {
   const CoverCase cases[] = {

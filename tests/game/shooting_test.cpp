@@ -16,6 +16,7 @@
 #include "engine/fracture/fracture.h"
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh_components.h"
 #include "engine/render/render_components.h"
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
@@ -29,6 +30,7 @@
 #include "game/core/SystemConfig.h"
 #include "game/debug/HeadlessTrace.h"
 #include "game/debug/ScriptPlayer.h"
+#include "game/debug/ScriptVerbs.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/BulletMove.h"
 #include "game/shooting/Debris.h"
@@ -374,6 +376,27 @@ TEST_F(Shooting, APlainShotThatMeetsAnObstacleFirstFailsTheLevel) {
   EXPECT_EQ(host->chunkDetaches, 0);
 }
 
+TEST_F(Shooting, AFailEventGoesOutOnlyForAShotThatFailsTheLevel) {
+  struct Case {
+    const char* struck;
+    bool fails;
+  };
+  const Case cases[] = {{"Obstacle", true}, {"ObstacleFragment", false}};
+  MakeGun();
+  for (const Case& c : cases) {
+    posted.clear();
+    PutObstacle("cube", 50.0f).setTag(c.struck);
+    int failed = 0;
+    game::GunMilestones::checkFail = [&](int, int) { ++failed; };
+    Shoot();
+    Run(0.5f);
+    EXPECT_EQ(Count(NoticeConfig::NOTICE_HIT_THE_OBSTACLE), c.fails ? 1 : 0) << c.struck;
+    EXPECT_EQ(failed, c.fails ? 1 : 0) << c.struck;
+    scene.destroy(*scene.find("Obstacle1"));
+    Run(1.0f);
+  }
+}
+
 TEST_F(Shooting, AShotThatMeetsNothingOnlyPlaysItsEffects) {
   MakeGun();
   Shoot();
@@ -452,7 +475,7 @@ TEST_F(Shooting, ASuperShotShattersTheObstaclesOnItsWayAndShakesTheCameraOnce) {
   EXPECT_EQ(first->getComponent<engine::Fracturable>()->desc().onDetach.method, "ChunkDetach");
   EXPECT_TRUE(second->getComponent<engine::Fracturable>()->desc().onDetach.empty());
   EXPECT_EQ(first->child(0)->tag(), "ObstacleFragment");
-  EXPECT_EQ(Count(NoticeConfig::NOTICE_FLY_GOLD), 1);
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_FLY_GOLD), 0) << "a super shot pays nothing";
   EXPECT_EQ(Count(NoticeConfig::NOTICE_SHAKE_CAMERA), 1);
   EXPECT_EQ(Count(NoticeConfig::NOTICE_HIT_THE_OBSTACLE), 0);
 
@@ -571,8 +594,8 @@ TEST_F(BonusShot, ACoinShotHidesTheCoinsShattersTheStruckOnesAndPaysFivePerPoint
   EXPECT_EQ(player.goldOneStage(), 10);
   EXPECT_EQ(player.popY, 0);
   EXPECT_EQ(game::PromptManager::LastPrompt(), "+5");
-  // Two from AddGold, one for the shattered copy that calls back.
-  EXPECT_EQ(Count(NoticeConfig::NOTICE_FLY_GOLD), 3);
+  // One for each payment.
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_FLY_GOLD), 2);
   EXPECT_LE(Count(NoticeConfig::NOTICE_PLAY_GOLD_SOUND), 1);
 
   Run(0.2f);
@@ -580,6 +603,92 @@ TEST_F(BonusShot, ACoinShotHidesTheCoinsShattersTheStruckOnesAndPaysFivePerPoint
   EXPECT_EQ(first->getComponent<engine::Fracturable>()->heldChunkCount(), 0u);
   EXPECT_EQ(host->chunkDetaches, 1);
 }
+
+/// One shot and what its shattering and its pay should look like.
+struct ShatterCase {
+  const char* name;
+  /// Level kind and shot kind of the bullet, and the tag its walk decided.
+  int type;
+  int bulletType;
+  const char* hitTag;
+  /// What it struck, in order: "cube" (an obstacle), "coin" or "coin target".
+  std::vector<std::string> struck;
+  /// The name the shattered copies take, before their index.
+  const char* copies;
+  bool obstacleColour;
+  /// Coins that fly to the counter, and the gold paid.
+  int flies;
+  int gold;
+};
+
+class Shatter : public BonusShot, public ::testing::WithParamInterface<ShatterCase> {};
+
+TEST_P(Shatter, ShardsKeepTheirOwnColourAndACoinFliesForEachPayment) {
+  const ShatterCase& c = GetParam();
+  engine::Object& made = scene.createObject("Bullet");
+  auto& bullet = made.addComponent<BulletMove>();
+  bullet.type = c.type;
+  bullet.bulletType = c.bulletType;
+  bullet.ResetHitTag(c.hitTag);
+  float x = 50;
+  for (const std::string& what : c.struck) {
+    engine::Object& s = what == "cube"   ? PutObstacle("cube", x)
+                        : what == "coin" ? Coin(x)
+                                         : Put(SystemConfig::URL_TARGET_GOLD, {x, 3, -5});
+    bullet.AddBlastingPointData({s.position() + glm::vec3(0.04f, 0, 0), glm::vec3(-1, 0, 0),
+                                 resources.load<engine::Template>("Prefabs/Bullet/Bomb"), &s});
+    x -= 2;
+  }
+  Run(0.2f);
+
+  const glm::vec4 obstacle(169 / 255.0f, 120 / 255.0f, 92 / 255.0f, 1);
+  for (std::size_t i = 0; i < c.struck.size(); ++i) {
+    const engine::Object* copy = Find(c.copies + std::to_string(i));
+    ASSERT_NE(copy, nullptr) << c.struck[i];
+    ASSERT_GT(copy->childCount(), 1u);
+    for (std::size_t k = 0; k < copy->childCount(); ++k) {
+      const auto* renderer = copy->child(k)->getComponent<engine::MeshRenderer>();
+      ASSERT_NE(renderer, nullptr);
+      const glm::vec4 colour = renderer->sharedMaterial()->color();
+      if (c.obstacleColour)
+        EXPECT_LT(glm::distance(colour, obstacle), 1e-3f) << c.struck[i] << " piece " << k;
+      else
+        EXPECT_GT(colour.r, 0.9f) << c.struck[i] << " piece " << k << " is not gold";
+    }
+  }
+  EXPECT_EQ(Count(NoticeConfig::NOTICE_FLY_GOLD), c.flies);
+  EXPECT_EQ(PlayerInfoManager::GetInstance().Gold(), c.gold);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shooting, Shatter,
+                         ::testing::Values(ShatterCase{"ASuperShotThroughTwoObstacles",
+                                                       0,
+                                                       1,
+                                                       "Target",
+                                                       {"cube", "cube"},
+                                                       "fracturedObstacle_",
+                                                       true,
+                                                       0,
+                                                       0},
+                                           ShatterCase{"ABonusShotThroughTwoCoins",
+                                                       1,
+                                                       0,
+                                                       "Gold",
+                                                       {"coin", "coin"},
+                                                       "fracturedGold_",
+                                                       false,
+                                                       2,
+                                                       10},
+                                           ShatterCase{"ABonusShotThroughACoinAndTheCoinTarget",
+                                                       1,
+                                                       0,
+                                                       "Gold",
+                                                       {"coin", "coin target"},
+                                                       "fracturedGold_",
+                                                       false,
+                                                       2,
+                                                       10}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BonusShot, AShotWhoseFirstHitWasNoCoinStillHidesThemAndPaysButShattersNothing) {
   engine::Object& a = Coin(50);
@@ -729,6 +838,33 @@ TEST_F(Tips, ATipStandsLowerWhilePopYIsSet) {
   PlayerInfoManager::GetInstance().popY = 0;
   game::PromptManager::AddPrompt("+1");
   EXPECT_EQ(rect->anchoredPosition(), glm::vec2(-3.5f, 365.0f));
+}
+
+TEST_F(Tips, ATipStandsWhereThePlaceSaysAndIsNotShownWhileHidden) {
+  auto* rect = tip->getComponent<engine::ui::RectTransform>();
+  struct Case {
+    game::TipPlace place;
+    std::string shown;
+    glm::vec2 at;
+  };
+  const Case cases[] = {
+      {game::TipPlace::Stage, "+7", {-3.5f, 365.0f}},
+      {game::TipPlace::BelowPanel, "+7", {-3.5f, game::PromptManager::BELOW_PANEL_Y}},
+      {game::TipPlace::Hidden, "", {-3.5f, game::PromptManager::BELOW_PANEL_Y}},
+  };
+  for (const Case& c : cases) {
+    game::PromptManager::SetPlace(c.place);
+    game::PromptManager::AddPrompt("+7");
+    EXPECT_EQ(text->text(), c.shown);
+    EXPECT_EQ(rect->anchoredPosition(), c.at);
+    EXPECT_EQ(game::PromptManager::LastPrompt(), "+7") << "kept for the trace either way";
+  }
+  game::PromptManager::SetPlace(game::TipPlace::Stage);
+  game::PromptManager::AddPrompt("+8");
+  game::PromptManager::SetPlace(game::TipPlace::Hidden);
+  EXPECT_EQ(text->text(), "") << "a card coming up takes the running tip away";
+  game::PromptManager::SetPlace(game::TipPlace::BelowPanel);
+  EXPECT_EQ(rect->anchoredPosition(), glm::vec2(-3.5f, game::PromptManager::BELOW_PANEL_Y));
 }
 
 // ================================ the script's shoot verb ================================

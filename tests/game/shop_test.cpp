@@ -246,6 +246,36 @@ TEST_F(Shop, TappingAnOwnedGunPutsItIntoPlayStoresItAndHighlightsOnlyThatEntry) 
   EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
+TEST_F(Shop, TheGunAndTheTargetInPlayWearTheBadgeWhichFollowsTheChoiceNotTheHighlight) {
+  Own({3});
+  Player().GunType(1);
+  Player().Gold(10);
+  Frames(10);
+  Open();
+  auto badged = [this](auto entry, int count) {
+    std::vector<int> ids;
+    for (int id = 1; id <= count; ++id)
+      if (Shown(entry(id) + "/img_equipped")) ids.push_back(id);
+    return ids;
+  };
+  EXPECT_EQ(badged(GunEntry, 6), std::vector<int>{1});
+  EXPECT_EQ(Highlighted(), std::vector<int>{}) << "the badge is not the highlight";
+  Tap(GunEntry(3) + "/btn_bg");
+  Frames(1);
+  EXPECT_EQ(badged(GunEntry, 6), std::vector<int>{3});
+
+  Tap(kShop + "toggle_group/toggle_target");
+  Frames(1);
+  EXPECT_EQ(badged(TargetEntry, 8), std::vector<int>{1});
+  Tap(TargetEntry(2) + "/btn_reward");
+  Frames(1);
+  EXPECT_EQ(badged(TargetEntry, 8), std::vector<int>{1}) << "bought is not yet in play";
+  Tap(TargetEntry(2) + "/btn_bg");
+  Frames(10);
+  EXPECT_EQ(badged(TargetEntry, 8), std::vector<int>{2});
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
 TEST_F(Shop, ABoughtTargetTappedGoesUpAtOnceAndBecomesThePlayersTarget) {
   Player().Gold(10);
   OpenTargets();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "engine/audio/audio.h"
@@ -19,18 +20,21 @@
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_components.h"
 #include "engine/render/render_components.h"
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
 #include "engine/storage/store.h"
 #include "engine/ui/canvas.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
+#include "game/config/ResManager.h"
 #include "game/core/GameContext.h"
-#include "game/core/GameManager.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
+#include "game/core/Utils.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Gun.h"
 #include "game/shooting/PromptManager.h"
@@ -93,6 +97,7 @@ const char* kObstacles = R"({"data":[
   {"type":3,"path":"bar","position":"0_0_0","scale":"1_1_1"},
   {"type":5,"path":"pillar","position":"0_0_0","scale":"1_1_1"},
   {"type":7,"path":"bar","position":"0_0_0","scale":"1_1_1"},
+  {"type":8,"path":"painted","position":"0_0_0","scale":"1_1_1"},
   {"type":42,"path":"nowhere","position":"0_0_0","scale":"1_1_1"}]})";
 const char* kTargets = R"({"data":[
   {"tar_type":1,"icon":"t1","path":"target_1","position":"0_0.5_0","scale":"2_2_2",
@@ -111,7 +116,14 @@ const std::pair<const char*, const char*> kTemplates[] = {
     {"Prefabs/Obstacle/bar",
      R"({"name":"bar","tag":"Obstacle",
          "components":[{"type":"MeshFilter","mesh":"box","size":[1,2,1]}]})"},
-    {"Prefabs/Gizmos/rawjinbi", R"({"name":"coin","tag":"Gold"})"},
+    {"Prefabs/Obstacle/painted",
+     R"({"name":"painted","tag":"Obstacle",
+         "components":[{"type":"MeshFilter","mesh":"box","size":[1,1,1]},
+                       {"type":"MeshRenderer","color":"#ffffff"}],
+         "children":[{"name":"trim","components":[{"type":"MeshFilter","mesh":"box"},
+                                                  {"type":"MeshRenderer","color":"#ff0000"}]}]})"},
+    {"Prefabs/Gizmos/rawjinbi",
+     R"({"name":"coin","tag":"Gold","components":[{"type":"MeshRenderer","color":"#ffd166"}]})"},
     {"Prefabs/Gizmos/gold_target", R"({"name":"gold_target","scale":[1.5,1.5,1.5]})"},
     {"Prefabs/Target/target_1",
      R"({"name":"target_1","tag":"Target",
@@ -403,6 +415,38 @@ TEST_F(Stage, TheCruiseSpeedRisesWithTheLevel) {
   }
 }
 
+TEST_F(Stage, TheGamePaintsEveryObstacleInTheObstacleColourAndLeavesTheCoinGold) {
+  Configure({{1, {{1, {1}}}}});
+  const glm::vec4 obstacle(169 / 255.0f, 120 / 255.0f, 92 / 255.0f, 1);
+  struct Case {
+    int type;
+    glm::vec4 root;
+    /// The first child's colour, when it has one.
+    std::optional<glm::vec4> child;
+  };
+  const Case cases[] = {
+      {8, obstacle, glm::vec4(1, 0, 0, 1)},
+      {game::SystemConfig::OBSTACLE_TYPE_GOLD, glm::vec4(1, 0xd1 / 255.0f, 0x66 / 255.0f, 1), {}},
+  };
+  for (const Case& c : cases) {
+    engine::Object* made = game::ResManager::GetObstacleSceneObject(c.type);
+    ASSERT_NE(made, nullptr) << c.type;
+    auto color = [](const engine::Object& o) {
+      return o.getComponent<engine::MeshRenderer>()->sharedMaterial()->color();
+    };
+    EXPECT_LT(glm::distance(color(*made), c.root), 1e-3f) << c.type;
+    if (c.child) {
+      EXPECT_LT(glm::distance(color(*made->child(0)), *c.child), 1e-3f)
+          << "its children keep theirs";
+    }
+  }
+  // Copies of one template paint a material of their own, not the template's.
+  const auto templated = resources->load<engine::Template>("Prefabs/Obstacle/painted");
+  ASSERT_TRUE(templated);
+  EXPECT_EQ(templated->root().getComponent<engine::MeshRenderer>()->sharedMaterial()->color(),
+            glm::vec4(1));
+}
+
 TEST_F(Stage, ATypeWithoutAPatternBuildsNothingAndStillWorks) {
   for (int type : {0, 27, 30, 50, 56, -3}) {
     auto pattern = Build(type, {1, 2});
@@ -540,7 +584,8 @@ TEST_F(Stage, APausedPatternFreezesItsStopTimesAndItsCoinsUntilResumed) {
 
 TEST_F(Stage, TheFourLegLoopRunsATrainRoundOneRectangleEachCarLeavingOnItsStopTime) {
   auto pattern = Build(16, {1, 2});
-  scene->clock().deltaTime = 0.02f;
+  // One frame a motion step, so that the cars' paths can be compared frame by frame.
+  scene->clock().deltaTime = game::MoveObject::STEP_SECONDS;
   std::vector<glm::vec3> path[2];
   std::vector<int> phases;
   for (int f = 0; f < 600; ++f) {
@@ -554,9 +599,9 @@ TEST_F(Stage, TheFourLegLoopRunsATrainRoundOneRectangleEachCarLeavingOnItsStopTi
       if (path[i][f] != glm::vec3(0, 0, -1.5f)) return static_cast<int>(f);
     return -1;
   };
-  // 0.1 s and 0.4 s of 20 ms frames.
-  EXPECT_NEAR(firstMove(0), 5, 1);
-  EXPECT_NEAR(firstMove(1), 20, 1);
+  // 0.1 s and 0.4 s of 60 Hz frames.
+  EXPECT_NEAR(firstMove(0), 6, 1);
+  EXPECT_NEAR(firstMove(1), 24, 1);
   const int lag = firstMove(1) - firstMove(0);
   for (std::size_t f = 0; f + static_cast<std::size_t>(lag) < path[1].size(); ++f)
     ASSERT_EQ(path[1][f + static_cast<std::size_t>(lag)], path[0][f]) << "frame " << f;
@@ -567,7 +612,7 @@ TEST_F(Stage, TheFourLegLoopRunsATrainRoundOneRectangleEachCarLeavingOnItsStopTi
   }
   EXPECT_NEAR(low.x, 0.0f, 0.2f);
   EXPECT_NEAR(high.x, 2.9f, 0.2f);
-  EXPECT_FLOAT_EQ(low.z, -1.5f);
+  EXPECT_NEAR(low.z, -1.5f, 1e-4f);
   EXPECT_NEAR(high.z, 1.4f, 0.1f);
   EXPECT_LT(high.z, 1.5f + 0.1f);
   EXPECT_EQ(low.y, 0.0f);
@@ -577,9 +622,9 @@ TEST_F(Stage, TheFourLegLoopRunsATrainRoundOneRectangleEachCarLeavingOnItsStopTi
             (std::vector<int>{0, 1, 2, 3, 0, 1}));
 }
 
-TEST_F(Stage, ASlidingSpinnerTurnsInEveryFrameAlsoWhileItsLegTurns) {
+TEST_F(Stage, ASlidingSpinnerTurnsInEveryStepAlsoWhileItsLegTurns) {
   auto pattern = Build(17, {1});
-  scene->clock().deltaTime = 0.02f;
+  scene->clock().deltaTime = game::MoveObject::STEP_SECONDS;
   engine::Object* obj = pattern->slot(0)->getObj();
   bool turned = false;
   for (int f = 1; f <= 120; ++f) {
@@ -606,6 +651,103 @@ TEST_F(Stage, DestroyingAPatternRemovesItsObstaclesAndEmptiesItsSlots) {
   EXPECT_FALSE(bob);
   EXPECT_FALSE(pivot);
 }
+
+// ============================ the same game at every rate ============================
+
+/// Where every obstacle of a pattern, and every pendulum's pivot, stands: world positions and
+/// rotations in slot order.
+struct Poses {
+  std::vector<glm::vec3> positions;
+  std::vector<glm::quat> rotations;
+};
+Poses PosesOf(const StrategyFactory& pattern) {
+  Poses poses;
+  for (int i = 0; i < StrategyFactory::MAX_OBSTACLE_NUM; ++i) {
+    const game::MoveObject* m = pattern.slot(i);
+    if (!m) continue;
+    for (const engine::Object* obj : {m->getObj(), m->getWho()}) {
+      if (!obj) continue;
+      poses.positions.push_back(obj->position());
+      poses.rotations.push_back(obj->rotation());
+    }
+  }
+  return poses;
+}
+
+struct RateCase {
+  int type;
+  std::vector<int> obstacles;
+  int level;
+  int hertz;
+};
+
+class EveryRate : public Stage, public ::testing::WithParamInterface<RateCase> {
+ protected:
+  /// The poses of a fresh pattern after one second of frames at `hertz`.
+  Poses AfterOneSecond(const RateCase& c, int hertz) {
+    game::Utils::SeedRandom(7);
+    auto pattern = Build(c.type, c.obstacles, c.level);
+    const float frame = 1.0f / static_cast<float>(hertz);
+    scene->clock().deltaTime = frame;
+    for (int f = 0; f < hertz; ++f) pattern->OnFrameUpdate(0, 0);
+    return PosesOf(*pattern);
+  }
+};
+
+TEST_P(EveryRate, AfterOneSecondEveryObstacleStandsWhereItStandsAt60Hz) {
+  const RateCase& c = GetParam();
+  const Poses expected = AfterOneSecond(c, 60);
+  const Poses actual = AfterOneSecond(c, c.hertz);
+  ASSERT_EQ(actual.positions.size(), expected.positions.size());
+  ASSERT_FALSE(expected.positions.empty());
+  for (std::size_t i = 0; i < expected.positions.size(); ++i) {
+    EXPECT_LT(glm::distance(actual.positions[i], expected.positions[i]), 1e-3f)
+        << "object " << i << " is " << glm::distance(actual.positions[i], expected.positions[i])
+        << " units away";
+    EXPECT_LT(Degrees(actual.rotations[i], expected.rotations[i]), 0.01f)
+        << "object " << i << " is turned " << Degrees(actual.rotations[i], expected.rotations[i])
+        << " degrees away";
+  }
+}
+
+TEST_F(Stage, AFasterScreenShowsTheObstaclesPartWayBetweenTwoSteps) {
+  auto sixty = Build(1, {1});
+  scene->clock().deltaTime = game::MoveObject::STEP_SECONDS;
+  std::vector<glm::vec3> steps{sixty->slot(0)->getObj()->localPosition()};
+  for (int f = 0; f < 30; ++f) {
+    sixty->OnFrameUpdate(0, 0);
+    steps.push_back(sixty->slot(0)->getObj()->localPosition());
+  }
+  sixty.reset();
+  auto faster = Build(1, {1});
+  scene->clock().deltaTime = game::MoveObject::STEP_SECONDS / 2;
+  for (std::size_t f = 1; f <= 60; ++f) {
+    faster->OnFrameUpdate(0, 0);
+    const glm::vec3 shown = faster->slot(0)->getObj()->localPosition();
+    const glm::vec3 expected = f % 2 == 0 ? steps[f / 2] : (steps[f / 2] + steps[f / 2 + 1]) * 0.5f;
+    ASSERT_LT(glm::distance(shown, expected), 1e-5f) << "frame " << f;
+  }
+}
+
+std::vector<RateCase> RateCases() {
+  // Sliders, a diagonal, spinners, a sliding spinner, the four-leg loop, pendulums and coin
+  // diagonals, slow and fast.
+  const RateCase patterns[] = {{1, {1}, 1, 0},     {9, {1, 2}, 30, 0},  {3, {1}, 45, 0},
+                               {5, {1}, 1, 0},     {14, {1, 3}, 20, 0}, {17, {1}, 30, 0},
+                               {16, {1, 2}, 1, 0}, {25, {1, 2}, 1, 0},  {26, {1, 2, 3}, 30, 0},
+                               {54, {100}, 1, 0}};
+  std::vector<RateCase> cases;
+  for (const RateCase& p : patterns)
+    for (int hertz : {30, 90, 120}) cases.push_back({p.type, p.obstacles, p.level, hertz});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(PatternsAndRates, EveryRate, ::testing::ValuesIn(RateCases()),
+                         [](const auto& test) {
+                           return "Type" + std::to_string(test.param.type) + "Level" +
+                                  std::to_string(test.param.level) + "At" +
+                                  std::to_string(test.param.hertz) + "Hz";
+                         });
 
 // ================================ stage flow ================================
 

@@ -158,6 +158,11 @@ CAPTIONS = {
     "weapon": "Weapons",
     "target": "Targets",
     "random_unlock": "Random Unlock",
+    "shootHint": "Tap to shoot!",
+    "superCharging": "Charging {0}%",
+    "superReady": "Ready!",
+    "bonusStrip": "Bonus level",
+    "equipped": "In use",
 }
 
 # Goal kinds as the achievement screen measures them.

@@ -3,7 +3,8 @@
 
     sounds.py              write every effect as a WAV file
     sounds.py --out DIR    write them into DIR instead
-    sounds.py --check      fail if a committed file differs from what would be written
+    sounds.py --check      fail if a committed file differs from what would be written, or if
+                           the busiest moment's mix reaches full scale; prints the peak levels
 
 Every effect is 16-bit mono PCM at 44.1 kHz, shorter than 1.5 s, peak-normalised to -3 dBFS,
 and fades in and out so it starts and ends on silence. The output is deterministic: the noise
@@ -29,6 +30,15 @@ FADE_IN_SECONDS = 0.002
 FADE_OUT_SECONDS = 0.015
 # Sample values may differ by this much from the committed files: libm's last bits vary.
 CHECK_TOLERANCE = 1
+
+# The busiest moment of play: a shot's sound on the gun's player, then, when the bullet resolves
+# 0.15 s later (at most a slow frame later), the hit or the first coin on the HUD's one player.
+# That player plays one sound at a time, each cutting off the last, so a hit and a coin never
+# sound together; two voices are the most the game mixes.
+SHOT_SOUNDS = ("bu1", "bu2", "bu3")
+RESOLUTION_SOUNDS = ("hit", "hits2")
+RESOLUTION_SECONDS = (0.15, 0.2)
+RESOLUTION_STEP_SECONDS = 0.005
 
 
 # ---------------------------------------------------------------------------
@@ -300,6 +310,36 @@ def read_wav(path):
         return f.getnchannels(), width, f.getframerate(), pcm
 
 
+def peak_dbfs(pcm):
+    """The peak level of 16-bit samples in dB relative to full scale (-inf for silence)."""
+    peak = max((abs(v) for v in pcm), default=0)
+    return 20.0 * math.log10(peak / FULL_SCALE) if peak else float("-inf")
+
+
+def mix_peak(first, second, offset):
+    """The largest sum of `first` and of `second` started `offset` samples later."""
+    peak = max((abs(v) for v in first), default=0)
+    overlap = first[offset:offset + len(second)]
+    peak = max([peak] + [abs(a + b) for a, b in zip(overlap, second)])
+    return max([peak] + [abs(v) for v in second[len(overlap):]])
+
+
+def busiest_mix(pcm):
+    """(peak in dBFS, shot, second sound, seconds after the shot) of the loudest mix of the
+    busiest moment, from the effects' samples by name."""
+    first, last = (samples(t) for t in RESOLUTION_SECONDS)
+    step = samples(RESOLUTION_STEP_SECONDS)
+    loudest = None
+    for shot in SHOT_SOUNDS:
+        for second in RESOLUTION_SOUNDS:
+            for offset in range(first, last + 1, step):
+                peak = mix_peak(pcm[shot], pcm[second], offset)
+                if loudest is None or peak > loudest[0]:
+                    loudest = (peak, shot, second, offset / RATE)
+    peak, shot, second, at = loudest
+    return 20.0 * math.log10(peak / FULL_SCALE), shot, second, at
+
+
 def check(audio_dir):
     """The problems of the committed files, as lines; empty when all are current."""
     problems = []
@@ -318,6 +358,27 @@ def check(audio_dir):
     return problems
 
 
+def levels(audio_dir):
+    """Lines naming each committed effect's peak level and the busiest moment's mix, and the
+    problem when that mix reaches full scale (a 16-bit sum above it clips)."""
+    pcm = {}
+    for name in EFFECTS:
+        path = audio_dir / f"{name}.wav"
+        if path.is_file():
+            pcm[name] = read_wav(path)[3]
+    lines = [f"{name}.wav: peak {peak_dbfs(pcm[name]):.2f} dBFS" for name in EFFECTS
+             if name in pcm]
+    problems = []
+    if all(name in pcm for name in SHOT_SOUNDS + RESOLUTION_SOUNDS):
+        peak, shot, second, at = busiest_mix(pcm)
+        lines.append(f"busiest moment: {shot} with {second} {at:.3f} s later peaks at "
+                     f"{peak:.2f} dBFS")
+        if peak >= 0.0:
+            problems.append(f"the busiest moment clips: {shot} with {second} reaches "
+                            f"{peak:.2f} dBFS")
+    return lines, problems
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", type=Path, default=DEFAULT_AUDIO_DIR)
@@ -325,10 +386,13 @@ def main(argv=None):
     args = parser.parse_args(argv)
     if args.check:
         problems = check(args.out)
-        for line in problems:
+        report, loud = levels(args.out)
+        for line in report:
+            print(line)
+        for line in problems + loud:
             print(line, file=sys.stderr)
         print(f"sounds: {len(EFFECTS) - len(problems)} of {len(EFFECTS)} effects current")
-        return 1 if problems else 0
+        return 1 if problems or loud else 0
     args.out.mkdir(parents=True, exist_ok=True)
     for name in EFFECTS:
         pcm = synthesise(name)

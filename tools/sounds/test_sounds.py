@@ -49,6 +49,33 @@ class TheGunShots(unittest.TestCase):
         self.assertLess(gauss, laser)
 
 
+class TheMix(unittest.TestCase):
+    def test_sums_two_voices_where_they_overlap(self):
+        self.assertEqual(sounds.mix_peak([100, -200, 300], [50, 50], 1), 350)
+        self.assertEqual(sounds.mix_peak([100, -200, 300], [-50, 250], 1), 550)
+        self.assertEqual(sounds.mix_peak([100], [0, 0, -400], 3), 400)
+
+    def test_the_busiest_moment_of_the_shipped_set_stays_below_full_scale(self):
+        peak, shot, second, at = sounds.busiest_mix(EFFECTS)
+        self.assertLess(peak, 0.0, f"{shot} with {second} {at:.3f} s later")
+        self.assertIn(shot, sounds.SHOT_SOUNDS)
+
+    def test_the_check_reports_every_peak_and_names_a_mix_that_clips(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = Path(folder)
+            with contextlib.redirect_stdout(io.StringIO()):
+                sounds.main(["--out", str(out)])
+            report, problems = sounds.levels(out)
+            self.assertEqual(len(report), len(sounds.EFFECTS) + 1)
+            self.assertIn("bu1.wav: peak -3.00 dBFS", report)
+            self.assertEqual(problems, [])
+            loud = [v * 2 for v in EFFECTS["hit"]]
+            sounds.write_wav(out / "hit.wav", [max(-32768, min(32767, v)) for v in loud])
+            _, problems = sounds.levels(out)
+            self.assertEqual(len(problems), 1)
+            self.assertIn("clips", problems[0])
+
+
 class TheTool(unittest.TestCase):
     def test_writes_files_that_its_check_accepts_and_names_what_is_wrong(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -243,10 +243,19 @@ def task_claimed():
     return p
 
 
+def shop_badge_equipped():
+    """The badge on the gun and the target in play."""
+    p = Picture(150, 52)
+    p.paint(rounded_box(75, 28, 146, 46, 23), SHADOW, soft=2)
+    p.paint(rounded_box(75, 26, 146, 46, 23), WHITE)
+    p.paint(rounded_box(75, 26, 138, 38, 19), vertical(hex_colour("#4be08a"), hex_colour("#1f9e52"), 7, 45))
+    return p
+
+
 def pictures():
     """The shop's and the achievements screen's pictures: path under assets/ → function."""
     made = [shop_panel, shop_list_back, shop_tab_on, shop_tab_off, shop_btn_close,
             shop_item_back, shop_item_mystery, shop_item_lock, shop_item_pick, shop_btn_watch,
             shop_btn_unlock, shop_btn_price, shop_coin, task_item_back, task_medal, task_bar_back,
-            task_bar_fill, task_btn_claim, task_btn_double, task_claimed]
+            task_bar_fill, task_btn_claim, task_btn_double, task_claimed, shop_badge_equipped]
     return {os.path.join("Sprites", f.__name__ + ".png"): f for f in made}

@@ -306,6 +306,33 @@ def hud_panel():
     return p
 
 
+def hud_dot():
+    """The dot on the Tasks button while a reward waits."""
+    p = Picture(48, 48)
+    p.paint(circle(24, 25, 21), SHADOW, soft=2)
+    p.paint(circle(24, 24, 20), WHITE)
+    p.paint(circle(24, 24, 15), vertical(hex_colour("#ff6b5a"), hex_colour("#e0302a"), 9, 39))
+    return p
+
+
+def hud_hint_ring():
+    """The ring that pulses round the shoot button until the first shot."""
+    p = Picture(360, 360)
+    p.paint(circle(180, 180, 168).outline(9), with_alpha(GOLD, 0.95), soft=3)
+    p.paint(circle(180, 180, 150).outline(4), (1.0, 1.0, 1.0, 0.7))
+    return p
+
+
+def hud_bonus_banner():
+    """What stands on the step strip in a bonus level."""
+    p = Picture(420, 76)
+    p.paint(rounded_box(210, 40, 412, 66, 33), SHADOW, soft=3)
+    p.paint(rounded_box(210, 37, 412, 66, 33), hex_colour("#fff3c4"))
+    p.paint(rounded_box(210, 38, 402, 56, 28), vertical(GOLD, GOLD_DARK, 10, 66))
+    p.paint(rounded_box(210, 24, 380, 22, 11), (1.0, 1.0, 1.0, 0.2))
+    return p
+
+
 # --- the shop's icons ---
 
 GUNS = {
@@ -415,7 +442,8 @@ def pictures():
     hud = [hud_btn_shoot, hud_super_ready, hud_super_back, hud_super_dim, hud_btn_task,
            hud_btn_shop, hud_btn_setting, hud_sound_on, hud_sound_off, hud_vibration_on,
            hud_vibration_off, hud_coin, hud_step_todo, hud_step_current, hud_step_done,
-           hud_level_current, hud_level_next, hud_strip, hud_pill, hud_panel]
+           hud_level_current, hud_level_next, hud_strip, hud_pill, hud_panel, hud_dot,
+           hud_hint_ring, hud_bonus_banner]
     made = {os.path.join("Sprites", f.__name__ + ".png"): f for f in hud}
     for n in GUNS:
         made[os.path.join("Textures", "ui", f"gun_{n}.png")] = lambda n=n: gun_icon(n)

@@ -580,10 +580,12 @@ void checkScene(Loader& loader) {
     expect(text && prompt->getComponent<engine::ui::RectTransform>(),
            "no Prompt text under UIEffectRoot");
     expect(prompt && hasKind(*prompt, "Prompt"), "the Prompt has no Prompt behaviour");
+    // The tips stand over sky, white tiles and dimmed screens alike, so they wear an outline.
     if (text)
       expect(text->text().empty() && text->bold() && text->fontSize() >= 80.0f &&
-                 nearColor(text->color(), glm::vec4(1)),
-             "the Prompt is not an empty, large, bold, white text");
+                 text->color().a >= 1.0f && text->outlineColor().a > 0.5f &&
+                 text->outlineWidth() >= 4.0f,
+             "the Prompt is not an empty, large, bold, outlined text");
   }
   const Object* events = scene.find("EventSystem");
   expect(events && events->getComponent<engine::ui::EventSystem>(), "no EventSystem");

@@ -40,8 +40,15 @@ class ResManager {
   static engine::Object* GetBulletSceneObject(int type);
   static engine::Object* GetGunSceneObject(int type);
   static std::shared_ptr<engine::LoadRequest> GetGunSceneObjectAsync(int type);
-  /// A new obstacle of that type, coloured with the player's obstacle colour.
+  /// A new obstacle of that type, its own renderer painted in the obstacle colour
+  /// (SystemConfig::OBSTACLE_COLOR, which PlayerInfoManager::ObsColor gives too); the coin
+  /// (SystemConfig::OBSTACLE_TYPE_GOLD) keeps its gold.
   static engine::Object* GetObstacleSceneObject(int type);
+
+ private:
+  /// Paints the material of the renderer on `obj` itself (not its children's) in the obstacle
+  /// colour, on a material of that renderer's own.
+  static void changeMaterial(engine::Object& obj);
 };
 
 }  // namespace game

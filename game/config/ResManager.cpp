@@ -1,5 +1,6 @@
-#include "game/core/ResManager.h"
+#include "game/config/ResManager.h"
 
+#include "engine/render/mesh_components.h"
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
 #include "game/config/GameDataManager.h"
@@ -119,7 +120,14 @@ std::shared_ptr<engine::LoadRequest> ResManager::GetGunSceneObjectAsync(int type
   return asyncBy(GetGunPath, type);
 }
 engine::Object* ResManager::GetObstacleSceneObject(int type) {
-  return sceneObjectBy(GetObstaclePath, type);
+  engine::Object* obj = sceneObjectBy(GetObstaclePath, type);
+  if (obj && type != SystemConfig::OBSTACLE_TYPE_GOLD) changeMaterial(*obj);
+  return obj;
+}
+
+void ResManager::changeMaterial(engine::Object& obj) {
+  if (auto* renderer = obj.getComponent<engine::MeshRenderer>())
+    renderer->material().setColor(SystemConfig::OBSTACLE_COLOR);
 }
 
 }  // namespace game

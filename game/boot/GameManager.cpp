@@ -1,4 +1,4 @@
-#include "game/core/GameManager.h"
+#include "game/boot/GameManager.h"
 
 #include "engine/resources/template.h"
 #include "engine/scene/object.h"
@@ -12,6 +12,7 @@
 #include "game/core/NoticeDispatcher.h"
 #include "game/platform/InfoCollect.h"
 #include "game/player/PlayerInfoManager.h"
+#include "game/shooting/Gun.h"
 #include "game/stage/StrategyManager.h"
 #include "game/ui/ConfigErrorScreen.h"
 #include "game/ui/UIManager.h"
@@ -61,19 +62,11 @@ void GameManager::Init() {
 }
 
 engine::Sequence GameManager::send() {
-  co_await engine::waitSeconds(0.2f);
-  InfoCollect& events = InfoCollect::GetInstance();
-  events.clickSend("af_open");
-  events.clickSend("af_Login");
-  events.clickSend("af_RoleLogin");
+  return InfoCollect::SendStartEvents();
 }
 
 engine::Sequence GameManager::sendFirstGame() {
-  co_await engine::waitSeconds(0.2f);
-  PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-  if (!player.firstTimeGame()) co_return;
-  InfoCollect::GetInstance().clickSend("af_Create_role");
-  player.saveFirstTimeGame();
+  return InfoCollect::SendFirstGame();
 }
 
 void GameManager::onUpdate(float) {
@@ -136,6 +129,12 @@ engine::Sequence GameManager::GotoNext() {
 
 void RegisterGameComponents() {
   RegisterCameraComponents();
+  GunMilestones::checkSuccess = [](int level, int step) {
+    InfoCollect::GetInstance().checkSuccess(level, step);
+  };
+  GunMilestones::checkFail = [](int level, int step) {
+    InfoCollect::GetInstance().checkFail(level, step);
+  };
   engine::component_kinds::add(
       "GameManager", [](engine::Object& object, const nlohmann::json&, const engine::ReadContext&) {
         object.addComponent<GameManager>();

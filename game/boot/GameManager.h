@@ -2,7 +2,7 @@
 /// The one behaviour the game's scene carries for the whole run: it brings every service up in a
 /// fixed order, hands the clock to the stage flow and the screens each frame and physics step,
 /// hosts every timed sequence, and turns the breaking of a struck target into the move to the
-/// next step.
+/// next step. It is the game's composition root, so it stands above every folder it wires.
 
 #include <any>
 #include <string_view>
@@ -60,7 +60,8 @@ class GameManager : public engine::Behaviour {
 /// precision and truncated toward zero (16.9 ms → 16, 1.2345 s → 1234).
 int ToWholeMilliseconds(float seconds);
 
-/// Registers the game's component kinds with the template reader ("GameManager", ...).
+/// Registers the game's component kinds with the template reader ("GameManager", the cameras')
+/// and has the gun report the milestone steps it passes or fails to the analytics events.
 void RegisterGameComponents();
 
 }  // namespace game

@@ -1,4 +1,4 @@
-#include "game/ui/ScriptVerbs.h"
+#include "game/debug/ScriptVerbs.h"
 
 #include <fmt/format.h>
 
