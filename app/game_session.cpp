@@ -1,12 +1,11 @@
 #include "app/game_session.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/android/stand_in.h"
 #include "engine/audio/audio.h"
@@ -70,10 +69,10 @@ bool prepareDataDir(const std::string& dir, std::string& error) {
     error = "cannot make the data folder '" + dir + "': " + failure.message();
     return false;
   }
-  if (::access(dir.c_str(), W_OK) != 0) {
-    error = "the data folder '" + dir + "' is not writable";
-    return false;
-  }
+  // A folder that cannot be written is played from: the record is read, and the player is told
+  // that progress will not be kept.
+  if (::access(dir.c_str(), W_OK) != 0)
+    engine::log::warn("the data folder '{}' cannot be written; nothing will be saved", dir);
   return true;
 }
 
@@ -111,29 +110,38 @@ bool GameSession::Start(const Options& options, std::string& error) {
   }
 
   std::string scriptText;
-  if (!options.scriptFile.empty()) {
-    std::ifstream in(options.scriptFile);
-    if (!in) {
-      error = "cannot read the script '" + options.scriptFile + "'";
-      return false;
-    }
-    std::stringstream all;
-    all << in.rdbuf();
-    scriptText = all.str();
+  if (!options.scriptFile.empty() &&
+      !game::ScriptPlayer::ReadFile(options.scriptFile, scriptText, error))
+    return false;
+
+  const std::string recordPath = (fs::path(dataDir) / "record.db").string();
+  auto store = engine::SqliteStore::open(recordPath);
+  if (store->access() == engine::SqliteStore::Access::InUse) {
+    error = "the record '" + recordPath +
+            "' is in use: another veltrap is playing on this data folder (one game plays on one "
+            "folder at a time)";
+    return false;
   }
+  if (options.killAfterCommits > 0)
+    store->setCommitObserver([left = options.killAfterCommits]() mutable {
+      if (--left == 0) ::kill(::getpid(), SIGKILL);
+    });
+  _store = std::move(store);
 
   if (options.seed || options.headless) game::Utils::SeedRandom(options.seed.value_or(1));
 
   engine::AppDesc appDesc;
   appDesc.headless = options.headless;
   appDesc.window.title = "veltrap";
+  if (!options.quality.empty())
+    appDesc.renderer.quality =
+        options.quality == "low" ? engine::RenderQuality::Low : engine::RenderQuality::High;
   _app = std::make_unique<engine::App>(appDesc);
   _resources = std::make_unique<engine::Resources>(assetDir);
   registerKinds(*_resources);
   _scene = std::make_unique<engine::Scene>();
   engine::PhysicsWorld::attach(*_scene);
   _app->attach(*_scene);
-  _store = engine::SqliteStore::open((fs::path(dataDir) / "record.db").string());
 
   game::GameContext::scene = _scene.get();
   game::GameContext::resources = _resources.get();

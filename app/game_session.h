@@ -18,6 +18,10 @@
 
 namespace app {
 
+/// Registers with `resources` every kind of resource and of template component the game's files
+/// use.
+void registerKinds(engine::Resources& resources);
+
 class GameSession {
  public:
   /// Opens the data folder and the store, the window (or its headless stand-in), loads the main

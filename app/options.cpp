@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 
 namespace app {
@@ -9,10 +11,11 @@ const char* Usage() {
          "               [--assets DIR] [--trace FILE] [--script FILE]\n"
          "               [--screenshot FILE --at S] [--free-look] [--autoplay]\n"
          "               [--report-first-frame] [--remote-switch URL]\n"
-         "               [--android desktop|stand-in|silent] [--seed N]\n"
+         "               [--android desktop|stand-in|silent] [--seed N] [--quality low|high]\n"
+         "               [--kill-after-commits N]\n"
          "  --headless      run without a window at a fixed frame length\n"
-         "  --seconds S     game seconds to run (headless), then exit\n"
-         "  --frame-ms MS   fixed frame length of a headless run (default 16.667)\n"
+         "  --seconds S     game seconds to run (headless; 0 to 86400), then exit\n"
+         "  --frame-ms MS   fixed frame length of a headless run (0.1 to 1000; default 16.667)\n"
          "  --data-dir DIR  folder of the player record (default: the user's data folder)\n"
          "  --assets DIR    folder of the game's resources\n"
          "  --trace FILE    write a JSON-lines trace of notices and the final record\n"
@@ -25,7 +28,10 @@ const char* Usage() {
          "  --android desktop|stand-in|silent   what answers adverts and events: desktop skips\n"
          "                         adverts and grants rewarded videos, stand-in shows them as\n"
          "                         overlays (default: desktop in a window, silent headless)\n"
-         "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n";
+         "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n"
+         "  --quality low|high   how much of the picture is drawn (default: low on a software\n"
+         "                         renderer, high on a graphics card)\n"
+         "  --kill-after-commits N   die by SIGKILL right after the record's Nth commit (tests)\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -37,10 +43,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     return args[++i];
   };
-  auto number = [&](const std::string& text, const std::string& name, double& out) -> bool {
+  // from_chars also reads "nan" and "inf"; the comparisons below let neither through.
+  auto number = [&](const std::string& text, const std::string& name, double lowest, double highest,
+                    double& out) -> bool {
     const auto [end, bad] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (bad != std::errc() || end != text.data() + text.size() || out < 0.0) {
-      error = name + " needs a non-negative number, not '" + text + "'";
+    if (bad != std::errc() || end != text.data() + text.size() ||
+        !(out >= lowest && out <= highest)) {
+      error = fmt::format("{} needs a number from {} to {}, not '{}'", name, lowest, highest, text);
       return false;
     }
     return true;
@@ -53,15 +62,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.showHelp = true;
     } else if (a == "--seconds") {
       auto v = value(i, a);
-      if (!v || !number(*v, a, options.seconds)) return std::nullopt;
+      if (!v || !number(*v, a, 0.0, kMaxSeconds, options.seconds)) return std::nullopt;
     } else if (a == "--frame-ms") {
       auto v = value(i, a);
       double ms = 0.0;
-      if (!v || !number(*v, a, ms)) return std::nullopt;
-      if (ms <= 0.0) {
-        error = "--frame-ms must be above 0";
-        return std::nullopt;
-      }
+      if (!v || !number(*v, a, kMinFrameMs, kMaxFrameMs, ms)) return std::nullopt;
       options.frameSeconds = static_cast<float>(ms / 1000.0);
     } else if (a == "--data-dir") {
       auto v = value(i, a);
@@ -85,7 +90,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.screenshotFile = *v;
     } else if (a == "--at") {
       auto v = value(i, a);
-      if (!v || !number(*v, a, options.screenshotAt)) return std::nullopt;
+      if (!v || !number(*v, a, 0.0, kMaxSeconds, options.screenshotAt)) return std::nullopt;
     } else if (a == "--free-look") {
       options.freeLook = true;
     } else if (a == "--seed") {
@@ -98,6 +103,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.seed = seed;
+    } else if (a == "--kill-after-commits") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      const auto [end, bad] =
+          std::from_chars(v->data(), v->data() + v->size(), options.killAfterCommits);
+      if (bad != std::errc() || end != v->data() + v->size() || options.killAfterCommits == 0) {
+        error = "--kill-after-commits needs a whole number above 0, not '" + *v + "'";
+        return std::nullopt;
+      }
     } else if (a == "--autoplay") {
       options.autoplay = true;
     } else if (a == "--report-first-frame") {
@@ -114,6 +128,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.android = *v;
+    } else if (a == "--quality") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      if (*v != "low" && *v != "high") {
+        error = "--quality takes low or high, not '" + *v + "'";
+        return std::nullopt;
+      }
+      options.quality = *v;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

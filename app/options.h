@@ -8,6 +8,12 @@
 
 namespace app {
 
+/// Game seconds --seconds and --at take at most (a day); neither takes less than 0.
+constexpr double kMaxSeconds = 86400.0;
+/// Frame lengths --frame-ms takes, milliseconds: from 10 kHz down to 1 Hz.
+constexpr double kMinFrameMs = 0.1;
+constexpr double kMaxFrameMs = 1000.0;
+
 struct Options {
   /// Run without a window at a fixed frame length.
   bool headless = false;
@@ -42,10 +48,17 @@ struct Options {
   /// (adverts as an overlay, events likewise) or "silent"; "" takes desktop in a window, silent
   /// headless.
   std::string android;
+  /// How much of the picture is drawn: "low", "high", or "" to choose by the driver's renderer
+  /// (low on a software one).
+  std::string quality;
+  /// Kills the program (SIGKILL, as the system would) right after the record's Nth commit; 0
+  /// never. For testing that no kill loses or splits a change the player made.
+  std::uint32_t killAfterCommits = 0;
   bool showHelp = false;
 };
 
-/// Reads the arguments; none with `error` naming the bad option.
+/// Reads the arguments; none with `error` naming the bad option. A number that is not finite or
+/// out of its option's range is a bad option.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 /// The usage text.
 const char* Usage();

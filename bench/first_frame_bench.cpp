@@ -2,7 +2,8 @@
 // it takes at most, against a bare SDL2 + OpenGL window (bare_window) that shows one cleared
 // frame. Both are started several times, turn about; the medians are compared with the aims:
 // the game within 1.5 times the bare window's time, and within 50 MiB of its peak memory.
-// Run it where a display is (xvfb-run -a -s "-screen 0 540x960x24" ./first_frame_bench).
+// Run it where a display is (xvfb-run -a -s "-screen 0 540x960x24" ./first_frame_bench); other
+// builds of the game named after it (first_frame_bench OLD/veltrap) are measured in the same turns.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -89,7 +90,7 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY")) {
     std::fprintf(stderr, "first_frame_bench: no DISPLAY; run it under xvfb-run or on a desktop\n");
     return 1;
@@ -99,24 +100,37 @@ int main() {
     std::perror("first_frame_bench: mkdtemp");
     return 1;
   }
+  // Other builds of the game named on the command line are run in the same turns, so that they
+  // are measured side by side on the same machine at the same time.
+  std::vector<std::string> programs = {VELTRAP_GAME};
+  for (int i = 1; i < argc; ++i) programs.emplace_back(argv[i]);
   const std::vector<std::string> bare = {VELTRAP_BARE_WINDOW};
-  const std::vector<std::string> game = {VELTRAP_GAME, "--report-first-frame", "--data-dir",
-                                         std::string(folder) + "/data"};
+  std::vector<std::vector<std::string>> games;
+  for (std::size_t g = 0; g < programs.size(); ++g)
+    games.push_back({programs[g], "--report-first-frame", "--data-dir",
+                     std::string(folder) + "/data" + std::to_string(g)});
 
   // One unmeasured run of each: the game's record is made and the files are in the cache.
   Run warm;
-  bool ok = runOnce(bare, warm) && runOnce(game, warm);
-  std::vector<double> bareMs, bareMiB, gameMs, gameMiB;
+  bool ok = runOnce(bare, warm);
+  for (const auto& game : games) ok = ok && runOnce(game, warm);
+  std::vector<double> bareMs, bareMiB;
+  std::vector<std::vector<double>> gameMs(games.size()), gameMiB(games.size());
   for (int i = 0; ok && i < kRuns; ++i) {
-    Run b, g;
-    ok = runOnce(bare, b) && runOnce(game, g);
+    Run b;
+    ok = runOnce(bare, b);
     if (!ok) break;
     bareMs.push_back(b.shownMs);
     bareMiB.push_back(b.peakMiB);
-    gameMs.push_back(g.shownMs);
-    gameMiB.push_back(g.peakMiB);
-    std::printf("run %d: bare window %.1f ms %.1f MiB, game %.1f ms %.1f MiB\n", i + 1, b.shownMs,
-                b.peakMiB, g.shownMs, g.peakMiB);
+    std::printf("run %d: bare window %.1f ms %.1f MiB", i + 1, b.shownMs, b.peakMiB);
+    for (std::size_t g = 0; ok && g < games.size(); ++g) {
+      Run r;
+      ok = runOnce(games[g], r);
+      gameMs[g].push_back(r.shownMs);
+      gameMiB[g].push_back(r.peakMiB);
+      std::printf(", game %zu %.1f ms %.1f MiB", g + 1, r.shownMs, r.peakMiB);
+    }
+    std::printf("\n");
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
@@ -126,14 +140,17 @@ int main() {
     return 1;
   }
 
-  const double bt = median(bareMs), gt = median(gameMs);
-  const double bm = median(bareMiB), gm = median(gameMiB);
-  std::printf("first frame shown, median of %d: bare window %.1f ms, game %.1f ms\n", kRuns, bt,
-              gt);
-  std::printf("  game / bare window = %.2fx (aim: at most %.1fx) %s\n", gt / bt, kTimeAim,
-              gt <= kTimeAim * bt ? "met" : "NOT met");
-  std::printf("peak memory, median: bare window %.1f MiB, game %.1f MiB\n", bm, gm);
-  std::printf("  game - bare window = %.1f MiB (aim: at most %.0f MiB) %s\n", gm - bm,
-              kMemoryAimMiB, gm - bm <= kMemoryAimMiB ? "met" : "NOT met");
+  const double bt = median(bareMs), bm = median(bareMiB);
+  std::printf("bare window, median of %d: first frame shown %.1f ms, peak memory %.1f MiB\n", kRuns,
+              bt, bm);
+  for (std::size_t g = 0; g < games.size(); ++g) {
+    const double gt = median(gameMs[g]), gm = median(gameMiB[g]);
+    std::printf("game %zu (%s), median of %d:\n", g + 1, programs[g].c_str(), kRuns);
+    std::printf("  first frame shown %.1f ms: game / bare window = %.2fx (aim: at most %.1fx) %s\n",
+                gt, gt / bt, kTimeAim, gt <= kTimeAim * bt ? "met" : "NOT met");
+    std::printf(
+        "  peak memory %.1f MiB: game - bare window = %.1f MiB (aim: at most %.0f MiB) %s\n", gm,
+        gm - bm, kMemoryAimMiB, gm - bm <= kMemoryAimMiB ? "met" : "NOT met");
+  }
   return 0;
 }

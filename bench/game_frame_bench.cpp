@@ -5,6 +5,7 @@
 //     (stage flow, screens, sequences, tweens, physics with the flying chunks); aim 0.5 ms.
 //   - BM_BusiestStepRenderedFrame: the frame 0.8 s after the shot, stage and HUD, drawn and
 //     finished by the GL renderer; reported against the 16.7 ms of a 60 Hz frame.
+// The rendered frame is drawn at both quality levels; the label says which the game itself chose.
 // Run it where a display is (xvfb-run -a -s "-screen 0 540x960x24" ./game_frame_bench); without
 // one the rendered frame is skipped.
 
@@ -12,6 +13,9 @@
 #include <epoxy/gl.h>
 #include <stdlib.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <any>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +42,20 @@ constexpr int kBusyFrames = 48;
 /// Game seconds the autoplayer gets to find the line clear.
 constexpr double kMaxWait = 60.0;
 constexpr double kBudgetMs = 1000.0 / 60.0;
+
+/// CPU time of the calling thread, milliseconds.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+/// CPU time of every thread of the process, milliseconds.
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 struct ShotWatch {
   bool fired = false;
@@ -126,19 +144,26 @@ void BM_BusiestStepLogicAndPhysics(benchmark::State& state) {
     return;
   }
   double worst = 0.0;
+  double worstCpu = 0.0;
   int worstFrame = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuMs();
     step.Tick();
+    const double cpuMs = ThreadCpuMs() - cpuStart;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
-    if (seconds * 1000.0 > worst) {
-      worst = seconds * 1000.0;
+    worst = std::max(worst, seconds * 1000.0);
+    if (cpuMs > worstCpu) {
+      worstCpu = cpuMs;
       worstFrame = step.framesSinceShot();
     }
   }
   state.counters["worst_ms"] = worst;
+  // On a shared machine the wall time of one frame may hold time the thread did not run; its CPU
+  // time does not.
+  state.counters["worst_cpu_ms"] = worstCpu;
   // Counted from the shot, so that the worst frame can be told apart: the break, or the build.
   state.counters["worst_frame"] = worstFrame;
   state.counters["obstacles"] = static_cast<double>(BusyStep::Obstacles());
@@ -147,6 +172,15 @@ BENCHMARK(BM_BusiestStepLogicAndPhysics)
     ->Iterations(kBusyFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+/// A renderer for each quality level, on the app's GL context; made on first use, gone before
+/// the context.
+std::unique_ptr<engine::Renderer> renderers[3];
+engine::Renderer& RendererAt(engine::RenderQuality quality) {
+  std::unique_ptr<engine::Renderer>& made = renderers[static_cast<int>(quality)];
+  if (!made) made = engine::createGlRenderer(engine::GlRendererDesc{.quality = quality});
+  return *made;
+}
 
 void BM_BusiestStepRenderedFrame(benchmark::State& state) {
   BusyStep& step = BusyStep::Get();
@@ -159,23 +193,38 @@ void BM_BusiestStepRenderedFrame(benchmark::State& state) {
     state.SkipWithError("no display with OpenGL");
     return;
   }
+  const auto quality = static_cast<engine::RenderQuality>(state.range(0));
+  engine::Renderer& renderer = RendererAt(quality);
   while (step.framesSinceShot() < kBusyFrames) step.Tick();
   engine::Scene& scene = step.session().scene();
   const glm::ivec2 size = app.window().drawableSize();
   engine::RenderList counted;
   counted.collect(scene);
-  app.renderer().render(scene, size.x, size.y);
+  // The first two frames build the driver's code (the second with multisampling, at high).
+  for (int i = 0; i < 2; ++i) renderer.render(scene, size.x, size.y);
   glFinish();
+  const double processStart = ProcessCpuMs();
   for (auto _ : state) {
-    app.renderer().render(scene, size.x, size.y);
+    renderer.render(scene, size.x, size.y);
     // Waits for the drawing itself, not just for the commands to be queued.
     glFinish();
   }
+  // The driver's drawing threads included: what the frame costs a machine that has no other work.
+  state.counters["process_cpu_ms"] =
+      (ProcessCpuMs() - processStart) / static_cast<double>(state.iterations());
+  state.SetLabel(std::string(engine::qualityName(quality)) + ", the game chose " +
+                 engine::qualityName(engine::glRendererQuality(app.renderer())) + " on " +
+                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   state.counters["meshes"] = static_cast<double>(counted.items.size());
   state.counters["obstacles"] = static_cast<double>(BusyStep::Obstacles());
   state.counters["budget_ms"] = kBudgetMs;
+  state.counters["pixels"] = size.x * size.y;
 }
-BENCHMARK(BM_BusiestStepRenderedFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusiestStepRenderedFrame)
+    ->ArgName("quality")
+    ->Arg(static_cast<int>(engine::RenderQuality::Low))
+    ->Arg(static_cast<int>(engine::RenderQuality::High))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -185,7 +234,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // The session goes while SDL and the GL context still stand.
+  // The renderers and the session go while SDL and the GL context still stand.
+  for (auto& renderer : renderers) renderer.reset();
   BusyStep::Get().Stop();
   return 0;
 }

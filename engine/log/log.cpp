@@ -1,6 +1,6 @@
 #include "engine/log/log.h"
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -49,13 +49,14 @@ bool enabled() {
   return state().enabled;
 }
 
-void setFile(const std::string& path) {
+void setFile(const std::string& path, std::size_t rotateAtBytes) {
   State& s = state();
   s.file.reset();
   if (path.empty()) return;
   try {
     s.file = std::make_shared<spdlog::logger>(
-        "veltrap-file", std::make_shared<spdlog::sinks::basic_file_sink_st>(path));
+        "veltrap-file",
+        std::make_shared<spdlog::sinks::rotating_file_sink_st>(path, rotateAtBytes, kRotatedFiles));
     s.file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%L] %v");
     s.file->flush_on(spdlog::level::warn);
   } catch (const spdlog::spdlog_ex& failure) {

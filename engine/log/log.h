@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,16 @@ void setEnabled(bool on);
 /// Whether lines are written at all.
 bool enabled();
 
-/// Also writes every line to the file at `path` (appending). An empty path stops the file.
-void setFile(const std::string& path);
+/// How large the log file grows before it is rotated, bytes.
+inline constexpr std::size_t kFileBytes = 512 * 1024;
+/// How many rotated files are kept beside it ("veltrap.1.log" the newer, "veltrap.2.log").
+inline constexpr std::size_t kRotatedFiles = 2;
+
+/// Also writes every line to the file at `path` (appending). When it would grow past
+/// `rotateAtBytes` it is renamed with ".1" before its ending (the older ones moving up, the
+/// oldest beyond kRotatedFiles dropped) and a new one is started, so the log takes at most
+/// (kRotatedFiles + 1) × `rotateAtBytes`. An empty path stops the file.
+void setFile(const std::string& path, std::size_t rotateAtBytes = kFileBytes);
 
 /// Receives every line written while enabled, after stderr and the file; tests use it to read
 /// what was logged. Pass an empty function to stop.

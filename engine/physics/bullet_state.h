@@ -141,6 +141,28 @@ inline bool finite(glm::vec3 v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+/// Solves each simulation island with the most passes any of its bodies asks for, so that a body
+/// of many passes costs them only where it touches. An island of more passes than a body has by
+/// default stops once its impulses settle.
+class IslandSolver final : public btSequentialImpulseConstraintSolver {
+ public:
+  btScalar solveGroup(btCollisionObject** bodies, int bodyCount, btPersistentManifold** manifolds,
+                      int manifoldCount, btTypedConstraint** constraints, int constraintCount,
+                      const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                      btDispatcher* dispatcher) override;
+
+ protected:
+  /// Bullet's passes that push overlapping bodies apart, stopping at `_pushSettled`.
+  void solveGroupCacheFriendlySplitImpulseIterations(
+      btCollisionObject** bodies, int bodyCount, btPersistentManifold** manifolds,
+      int manifoldCount, btTypedConstraint** constraints, int constraintCount,
+      const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+
+ private:
+  /// The largest squared change of a push impulse in a pass at which the island's pushing stops.
+  btScalar _pushSettled = 0.0f;
+};
+
 struct WorldState {
   WorldState(Scene& scene, PhysicsWorld& self);
   ~WorldState();
@@ -182,7 +204,6 @@ struct WorldState {
   void teleport(RigidBody& body);
   void addOwnObject(Collider& collider);
   void addBody(RigidBody& body);
-  void updateSolverIterations();
 
   // parts of step
   void writeBack();
@@ -199,13 +220,15 @@ struct WorldState {
   static glm::vec3 velocityAt(const Entry& entry, glm::vec3 point);
   /// The nearest body in a world on `object` or above it.
   static RigidBody* bodyAbove(const Object& object);
+  /// The solver passes the body of a Bullet object asks for; 0 for an object without a body.
+  static int solverPassesOf(const btCollisionObject& object);
 
   Scene& scene;
   PhysicsWorld& self;
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<IslandSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
   std::vector<Collider*> colliders;

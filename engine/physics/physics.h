@@ -248,8 +248,9 @@ struct RigidBodyDesc {
   /// Moved only by its object's transform (game code), never by forces or contacts; it still
   /// pushes dynamic bodies.
   bool isKinematic = false;
-  /// Contact solver passes per step, at least 1. Bullet solves every contact of a step together,
-  /// so the world uses the largest count among its bodies.
+  /// Contact solver passes per step, at least 1. The bodies that touch one another, directly or
+  /// through others, are solved together with the largest count among them; when that is more
+  /// than the default, their passes stop early once the impulses settle.
   int solverIterations = 10;
 };
 

@@ -17,6 +17,11 @@ namespace physics_detail {
 namespace {
 
 constexpr float kLongestRay = 100000.0f;
+constexpr int kDefaultPasses = RigidBodyDesc{}.solverIterations;
+/// Squared changes of an impulse in one solver pass below which an island of many passes counts
+/// as settled: of its velocity impulses, and of the impulses that push bodies apart.
+constexpr btScalar kSettledVelocity = 1e-8f;
+constexpr btScalar kSettledPush = 1e-3f;
 constexpr float kGravity = -9.81f;
 /// Boxes and spheres never shrink below this (world units), so that Bullet stays well-defined
 /// for a zero scale.
@@ -31,6 +36,15 @@ constexpr int kSensor = btBroadphaseProxy::SensorTrigger;
 constexpr int kEverything = btBroadphaseProxy::AllFilter;
 
 const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
+
+/// Bullet fills pools of 4096 contact manifolds and pair algorithms up front (some 4 MiB); a
+/// shattering target needs about a hundred, and pairs beyond a pool come from the heap.
+btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
 
 Pose worldPose(const Object& object) {
   return {object.position(), object.rotation()};
@@ -184,17 +198,18 @@ RigidBody* WorldState::bodyAbove(const Object& object) {
 WorldState::WorldState(Scene& host, PhysicsWorld& face)
     : scene(host),
       self(face),
-      configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+      configuration(std::make_unique<btDefaultCollisionConfiguration>(poolSizes())),
       dispatcher(std::make_unique<btCollisionDispatcher>(configuration.get())),
       broadphase(std::make_unique<btDbvtBroadphase>()),
-      solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      solver(std::make_unique<IslandSolver>()),
       world(std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                       solver.get(), configuration.get())) {
   world->setGravity(btVector3(0.0f, kGravity, 0.0f));
   // Static colliders get their bounds refreshed by sync when they move; no need to redo them all
   // every step.
   world->setForceUpdateAllAabbs(false);
-  updateSolverIterations();
+  // One island at a time, however small, so that each gets its own pass count.
+  world->getSolverInfo().m_minimumSolverBatchSize = 1;
 }
 
 WorldState::~WorldState() {
@@ -270,7 +285,6 @@ void WorldState::enlist(RigidBody& body) {
   addBody(body);
   bodies.push_back(&body);
   unsettle(object);
-  updateSolverIterations();
 }
 
 void WorldState::withdraw(RigidBody& body) {
@@ -284,7 +298,6 @@ void WorldState::withdraw(RigidBody& body) {
   bodies.pop_back();
   body._state.reset();
   unsettle(body.object());
-  updateSolverIterations();
 }
 
 void WorldState::unsettle(const Object& top) {
@@ -297,7 +310,6 @@ void WorldState::unsettle(const Object& top) {
 void WorldState::reconfigure(RigidBody& body) {
   world->removeRigidBody(body._state->body.get());
   addBody(body);
-  updateSolverIterations();
 }
 
 void WorldState::addBody(RigidBody& body) {
@@ -322,10 +334,57 @@ void WorldState::addBody(RigidBody& body) {
   rigid.updateInertiaTensor();
 }
 
-void WorldState::updateSolverIterations() {
+int WorldState::solverPassesOf(const btCollisionObject& object) {
+  const RigidBody* body = entryOf(&object).body;
+  return body ? body->_desc.solverIterations : 0;
+}
+
+btScalar IslandSolver::solveGroup(btCollisionObject** bodies, int bodyCount,
+                                  btPersistentManifold** manifolds, int manifoldCount,
+                                  btTypedConstraint** constraints, int constraintCount,
+                                  const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                                  btDispatcher* dispatcher) {
+  // Kinematic bodies stand outside islands, so the contacts' own members count too.
   int most = 0;
-  for (const RigidBody* body : bodies) most = std::max(most, body->_desc.solverIterations);
-  world->getSolverInfo().m_numIterations = most > 0 ? most : RigidBodyDesc{}.solverIterations;
+  for (int i = 0; i < bodyCount; ++i) most = std::max(most, WorldState::solverPassesOf(*bodies[i]));
+  for (int i = 0; i < manifoldCount; ++i) {
+    most = std::max(most, WorldState::solverPassesOf(*manifolds[i]->getBody0()));
+    most = std::max(most, WorldState::solverPassesOf(*manifolds[i]->getBody1()));
+  }
+  btContactSolverInfo island = info;
+  island.m_numIterations = most > 0 ? most : kDefaultPasses;
+  _pushSettled = info.m_leastSquaresResidualThreshold;
+  if (island.m_numIterations > kDefaultPasses) {
+    // A blast asks for hundreds of passes; its island's velocities settle within some ten, and
+    // further passes change nothing to be seen. Pushing its chunks out of one another settles
+    // more slowly, and stops once no push changes by more than a few hundredths in a pass.
+    island.m_leastSquaresResidualThreshold = kSettledVelocity;
+    _pushSettled = kSettledPush;
+  }
+  return btSequentialImpulseConstraintSolver::solveGroup(
+      bodies, bodyCount, manifolds, manifoldCount, constraints, constraintCount, island,
+      debugDrawer, dispatcher);
+}
+
+void IslandSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject**, int,
+                                                                 btPersistentManifold**, int,
+                                                                 btTypedConstraint**, int,
+                                                                 const btContactSolverInfo& info,
+                                                                 btIDebugDraw*) {
+  if (!info.m_splitImpulse) return;
+  const int contacts = m_tmpSolverContactConstraintPool.size();
+  for (int pass = 0; pass < info.m_numIterations; ++pass) {
+    btScalar largest = 0.0f;
+    for (int i = 0; i < contacts; ++i) {
+      const btSolverConstraint& contact =
+          m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[i]];
+      const btScalar change =
+          resolveSplitPenetrationImpulse(m_tmpSolverBodyPool[contact.m_solverBodyIdA],
+                                         m_tmpSolverBodyPool[contact.m_solverBodyIdB], contact);
+      largest = std::max(largest, change * change);
+    }
+    if (largest <= _pushSettled) return;
+  }
 }
 
 // --- keeping Bullet where the objects stand ---

@@ -139,6 +139,7 @@ class GlRenderer final : public Renderer {
   void warmUp(Scene& scene, int width, int height);
   bool readPixels(int x, int y, int width, int height, std::vector<std::uint8_t>& rgba) override;
   GlRendererStats stats() const { return {_meshes.uploads(), _meshes.size(), _texts.size()}; }
+  RenderQuality quality() const { return _desc.quality; }
 
  private:
   void ensureTarget(glm::ivec2 size);
@@ -150,6 +151,13 @@ class GlRenderer final : public Renderer {
   void drawMeshes(const glm::mat4& viewProjection, bool transparent);
   void drawParticles(const Camera& camera, const glm::mat4& viewProjection);
   void draw(Scene& scene, glm::ivec2 size);
+  /// The size of the 3-D scene's picture for a window of `size` pixels.
+  glm::ivec2 scenePixels(glm::ivec2 size) const;
+  /// The most meshes that cast shadows in one frame, at least 1.
+  int shadowCasters() const {
+    return _desc.quality == RenderQuality::Low ? std::clamp(_desc.lowShadowCasters, 1, kMaxBlobs)
+                                               : kMaxBlobs;
+  }
   void drawFiltered(const Camera* camera);
   void drawUi(const Scene& scene, glm::ivec2 size);
   void flushUi();
@@ -189,6 +197,12 @@ class GlRenderer final : public Renderer {
   ui::DrawList _drawList;
   FrameLight _light;
   std::vector<std::pair<float, std::size_t>> _order;
+  struct Caster {
+    float distance;
+    glm::vec4 shape;
+    glm::vec4 base;
+  };
+  std::vector<Caster> _casters;
   std::vector<glm::vec4> _blobShapes;
   std::vector<glm::vec4> _blobBases;
   std::vector<ParticleVertex> _particleVertices;
@@ -196,20 +210,30 @@ class GlRenderer final : public Renderer {
   GLuint _uiTexture = 0;
   ui::Rect _uiClip;
   glm::ivec2 _screen{0};
-  // The pixels drawn into: the whole picture, or one pixel while warming up.
+  // The pixels drawn into: the whole picture, or one pixel while warming up; and those of the
+  // 3-D scene's picture.
   glm::ivec2 _viewport{0};
+  glm::ivec2 _sceneViewport{0};
+  // The window's pixels of the last frame rendered.
+  glm::ivec2 _frameSize{0};
+  // The 3-D scene's picture against the window's, in width and height.
+  float _sceneScale = 1.0f;
   std::vector<std::string> _warned;
 };
 
 bool GlRenderer::init() {
   // One go: every program is compiled before any is checked, so a driver that compiles in the
   // background can overlap them.
-  _lit.program = gl::Program(gl::buildProgram("lit", gl::shaders::kLitVertex,
-                                              gl::shaders::kLitFragment, gl::shaders::kLighting));
+  // The driver compiles a loop over every possible shadow caster into each lit pixel's code;
+  // at low quality the loop is as short as the casters kept.
+  const std::string lightingSource =
+      fmt::format("#define MAX_BLOBS {}\n{}", shadowCasters(), gl::shaders::kLighting);
+  _lit.program = gl::Program(
+      gl::buildProgram("lit", gl::shaders::kLitVertex, gl::shaders::kLitFragment, lightingSource));
   _sky.program =
       gl::Program(gl::buildProgram("sky", gl::shaders::kSkyVertex, gl::shaders::kSkyFragment));
-  _floor.program = gl::Program(gl::buildProgram(
-      "floor", gl::shaders::kFloorVertex, gl::shaders::kFloorFragment, gl::shaders::kLighting));
+  _floor.program = gl::Program(gl::buildProgram("floor", gl::shaders::kFloorVertex,
+                                                gl::shaders::kFloorFragment, lightingSource));
   _particle.program = gl::Program(
       gl::buildProgram("particles", gl::shaders::kParticleVertex, gl::shaders::kParticleFragment));
   _filter.program = gl::Program(
@@ -301,6 +325,8 @@ bool GlRenderer::init() {
   glBindVertexArray(0);
 
   glGetIntegerv(GL_MAX_SAMPLES, &_maxSamples);
+  if (_desc.quality == RenderQuality::Low)
+    _sceneScale = std::clamp(_desc.lowSceneScale, 0.1f, 1.0f);
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -314,8 +340,9 @@ void GlRenderer::warnOnce(std::string_view key, What what) {
 void GlRenderer::ensureTarget(glm::ivec2 size) {
   // The very first frame goes out without multisampling: resolving it costs some drivers a
   // shader build of their own, and the first frame should show as soon as it can.
-  const int samples =
-      _framesDrawn == 0 ? 1 : std::clamp(_desc.msaaSamples, 1, std::max(1, _maxSamples));
+  const int samples = _framesDrawn == 0 || _desc.quality == RenderQuality::Low
+                          ? 1
+                          : std::clamp(_desc.msaaSamples, 1, std::max(1, _maxSamples));
   if (_target.size == size && _target.samples == samples) return;
   _target = Target{};
   _target.size = size;
@@ -324,8 +351,10 @@ void GlRenderer::ensureTarget(glm::ivec2 size) {
   _target.resolvedColor = gl::Texture(gl::genTexture());
   glBindTexture(GL_TEXTURE_2D, _target.resolvedColor.get());
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // A picture smaller than the window is stretched over it smoothly.
+  const GLint filter = _sceneScale < 1.0f ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   _target.depth = gl::Renderbuffer(gl::genRenderbuffer());
@@ -401,11 +430,14 @@ void GlRenderer::setLighting(const LightingUniforms& u) const {
 
 void GlRenderer::prepareShadows() {
   // Each shadow-casting mesh darkens what lies under it with a soft spot the shape of its
-  // footprint (its world box seen from above).
-  _blobShapes.clear();
-  _blobBases.clear();
+  // footprint (its world box seen from above). Every spot costs every lit pixel a test, so at
+  // low quality only the casters nearest the camera keep theirs.
+  const bool nearestOnly = _desc.quality == RenderQuality::Low;
+  const auto most = static_cast<std::size_t>(shadowCasters());
+  const glm::vec3 eye = _list.camera ? _list.camera->object().position() : glm::vec3(0.0f);
+  _casters.clear();
   for (const DrawItem& item : _list.items) {
-    if (!item.castShadows || _blobShapes.size() >= static_cast<std::size_t>(kMaxBlobs)) continue;
+    if (!item.castShadows || (!nearestOnly && _casters.size() >= most)) continue;
     if (item.material->color().a < 0.5f) continue;
     const glm::vec3 center(item.world * glm::vec4(item.mesh->center(), 1.0f));
     const glm::vec3 half = item.mesh->size() * 0.5f;
@@ -413,8 +445,21 @@ void GlRenderer::prepareShadows() {
     const glm::vec3 extent =
         glm::abs(axes[0]) * half.x + glm::abs(axes[1]) * half.y + glm::abs(axes[2]) * half.z;
     if (extent.x <= 0.0f || extent.z <= 0.0f) continue;
-    _blobShapes.emplace_back(center.x, center.z, extent.x, extent.z);
-    _blobBases.emplace_back(center.y - extent.y, 0.55f, 0.0f, 0.0f);
+    _casters.push_back({glm::distance(center, eye),
+                        glm::vec4(center.x, center.z, extent.x, extent.z),
+                        glm::vec4(center.y - extent.y, 0.55f, 0.0f, 0.0f)});
+  }
+  if (nearestOnly && _casters.size() > most) {
+    std::nth_element(_casters.begin(), _casters.begin() + static_cast<std::ptrdiff_t>(most),
+                     _casters.end(),
+                     [](const Caster& a, const Caster& b) { return a.distance < b.distance; });
+    _casters.resize(most);
+  }
+  _blobShapes.clear();
+  _blobBases.clear();
+  for (const Caster& caster : _casters) {
+    _blobShapes.push_back(caster.shape);
+    _blobBases.push_back(caster.base);
   }
 }
 
@@ -691,9 +736,15 @@ void GlRenderer::drawUi(const Scene& scene, glm::ivec2 size) {
   glDisable(GL_BLEND);
 }
 
+glm::ivec2 GlRenderer::scenePixels(glm::ivec2 size) const {
+  return glm::max(glm::ivec2(glm::round(glm::vec2(size) * _sceneScale)), glm::ivec2(1));
+}
+
 void GlRenderer::render(Scene& scene, int width, int height) {
   if (width <= 0 || height <= 0) return;
   _viewport = glm::ivec2(width, height);
+  _sceneViewport = scenePixels(_viewport);
+  _frameSize = _viewport;
   draw(scene, _viewport);
   ++_framesDrawn;
 }
@@ -703,18 +754,19 @@ void GlRenderer::warmUp(Scene& scene, int width, int height) {
   // The driver builds its code for each shader and state when a draw first uses them, whatever
   // the draw covers; one pixel makes that all the draw costs.
   _viewport = glm::ivec2(1);
+  _sceneViewport = glm::ivec2(1);
   draw(scene, glm::ivec2(width, height));
 }
 
 void GlRenderer::draw(Scene& scene, glm::ivec2 size) {
-  ensureTarget(size);
+  ensureTarget(scenePixels(size));
   _list.collect(scene);
   const Backdrop* backdrop = Backdrop::of(scene);
   prepareLight(backdrop);
   prepareShadows();
 
   glBindFramebuffer(GL_FRAMEBUFFER, _target.framebuffer.get());
-  glViewport(0, 0, _viewport.x, _viewport.y);
+  glViewport(0, 0, _sceneViewport.x, _sceneViewport.y);
   glDisable(GL_SCISSOR_TEST);
   const Camera* camera = _list.camera;
   const glm::vec4 clear = camera ? camera->settings().clearColor : glm::vec4(0, 0, 0, 1);
@@ -739,8 +791,8 @@ void GlRenderer::draw(Scene& scene, glm::ivec2 size) {
   if (_target.samples > 1) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _target.framebuffer.get());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _target.resolved.get());
-    glBlitFramebuffer(0, 0, _viewport.x, _viewport.y, 0, 0, _viewport.x, _viewport.y,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, _sceneViewport.x, _sceneViewport.y, 0, 0, _sceneViewport.x,
+                      _sceneViewport.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   drawFiltered(camera);
   drawUi(scene, size);
@@ -754,10 +806,10 @@ void GlRenderer::draw(Scene& scene, glm::ivec2 size) {
 
 bool GlRenderer::readPixels(int x, int y, int width, int height, std::vector<std::uint8_t>& rgba) {
   rgba.clear();
-  if (width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > _target.size.x ||
-      y + height > _target.size.y) {
+  if (width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > _frameSize.x ||
+      y + height > _frameSize.y) {
     log::error("render: cannot read {} x {} pixels at ({}, {}) of a {} x {} frame", width, height,
-               x, y, _target.size.x, _target.size.y);
+               x, y, _frameSize.x, _frameSize.y);
     return false;
   }
   rgba.resize(static_cast<std::size_t>(width) * height * 4);
@@ -781,18 +833,46 @@ std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc) {
                desktop ? "" : " ES", version / 10, version % 10);
     return std::make_unique<NullRenderer>();
   }
-  auto renderer = std::make_unique<GlRenderer>(desc);
+  GlRendererDesc resolved = desc;
+  const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (resolved.quality == RenderQuality::Automatic)
+    resolved.quality = qualityForRenderer(name ? name : "");
+  auto renderer = std::make_unique<GlRenderer>(resolved);
   if (!renderer->init()) {
     log::error("render: the OpenGL renderer cannot start; drawing nothing");
     return std::make_unique<NullRenderer>();
   }
-  log::info("render: {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-            reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  log::info("render: {} on {}, {} quality{}",
+            reinterpret_cast<const char*>(glGetString(GL_VERSION)), name ? name : "?",
+            qualityName(resolved.quality),
+            desc.quality == RenderQuality::Automatic ? " (chosen for the renderer)" : "");
   return renderer;
 }
 
 void warmUp(Renderer& renderer, Scene& scene, int width, int height) {
   if (auto* gl = dynamic_cast<GlRenderer*>(&renderer)) gl->warmUp(scene, width, height);
+}
+
+RenderQuality qualityForRenderer(std::string_view rendererName) {
+  for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader"})
+    if (rendererName.find(software) != std::string_view::npos) return RenderQuality::Low;
+  return RenderQuality::High;
+}
+
+const char* qualityName(RenderQuality quality) {
+  switch (quality) {
+    case RenderQuality::Low:
+      return "low";
+    case RenderQuality::High:
+      return "high";
+    default:
+      return "automatic";
+  }
+}
+
+RenderQuality glRendererQuality(const Renderer& renderer) {
+  const auto* gl = dynamic_cast<const GlRenderer*>(&renderer);
+  return gl ? gl->quality() : RenderQuality::High;
 }
 
 GlRendererStats glRendererStats(const Renderer& renderer) {

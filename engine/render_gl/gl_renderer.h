@@ -14,17 +14,41 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/renderer.h"
 
 namespace engine {
 
+/// How much of the picture the GL renderer draws.
+enum class RenderQuality {
+  /// Low on a software renderer, High on anything else; decided once, when the renderer starts.
+  Automatic,
+  /// For a renderer that draws on the CPU: one sample per pixel, the 3-D scene drawn at
+  /// GlRendererDesc::lowSceneScale of the window's size and stretched to it (the UI keeps every
+  /// pixel), and shadows under the GlRendererDesc::lowShadowCasters meshes nearest the camera.
+  Low,
+  /// The full picture: multisampled edges, every pixel drawn.
+  High,
+};
+
+/// The quality for the driver's renderer name (GL_RENDERER): Low for the software renderers
+/// llvmpipe, softpipe and SwiftShader, High for anything else.
+RenderQuality qualityForRenderer(std::string_view rendererName);
+/// "low", "high" or "automatic".
+const char* qualityName(RenderQuality quality);
+
 /// How the GL renderer draws.
 struct GlRendererDesc {
-  /// Samples per pixel of the scene (edges of meshes); 1 for none. Lowered to what the driver
-  /// allows.
+  RenderQuality quality = RenderQuality::Automatic;
+  /// Samples per pixel of the scene (edges of meshes) at High; 1 for none. Lowered to what the
+  /// driver allows.
   int msaaSamples = 4;
+  /// Width and height of the 3-D scene's picture at Low, as a part of the window's (0..1].
+  float lowSceneScale = 0.75f;
+  /// Meshes nearest the camera that cast their soft shadows at Low (High: the first 32).
+  int lowShadowCasters = 8;
 };
 
 /// A GL renderer for the context current on this thread. Without a usable context (or when its
@@ -36,6 +60,9 @@ std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc = {});
 /// state the frame uses, and meshes, sprites and texts are uploaded. For the frames before a
 /// scene is shown; nothing happens when `renderer` is not a GL renderer.
 void warmUp(Renderer& renderer, Scene& scene, int width, int height);
+
+/// The quality `renderer` draws at (never Automatic); High when it is not a GL renderer.
+RenderQuality glRendererQuality(const Renderer& renderer);
 
 /// What a GL renderer keeps on the graphics card.
 struct GlRendererStats {

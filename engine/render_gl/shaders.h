@@ -25,9 +25,9 @@ void main() {
 
 // Shared by the lit meshes and the floor: a soft key light that wraps past the terminator, a
 // sky/ground ambient, a gentle highlight, a rim that lifts silhouettes off the background, and
-// haze towards the horizon colour with distance.
+// haze towards the horizon colour with distance. MAX_BLOBS, the most shadow casters, is defined
+// in front of it.
 inline constexpr const char* kLighting = R"(
-#define MAX_BLOBS 32
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;

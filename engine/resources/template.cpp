@@ -131,23 +131,26 @@ std::unique_ptr<Object> readObject(const nlohmann::json& data, const ReadContext
 void registerTemplates(Resources& resources) {
   resources.registerKind<Template>(
       {".object.json"},
-      [](Resources& owner, const std::string& bytes, const std::string& path,
-         std::string& error) -> std::shared_ptr<Asset> {
-        const nlohmann::json data = nlohmann::json::parse(bytes, nullptr, false);
-        if (data.is_discarded()) {
-          error = "not valid JSON";
-          return nullptr;
-        }
-        const std::string file = path + ".object.json";
-        auto made = std::make_shared<Template>();
-        made->prototype = readObject(data, ReadContext{owner, file});
-        if (!made->prototype) {
-          error = "no object in it";
-          return nullptr;
-        }
-        return made;
-      },
+      [](Resources& owner, const std::string& bytes, const std::string& path, std::string& error)
+          -> std::shared_ptr<Asset> { return readTemplate(owner, bytes, path, error); },
       true);
+}
+
+std::shared_ptr<Template> readTemplate(Resources& resources, const std::string& text,
+                                       const std::string& path, std::string& error) {
+  const nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+  if (data.is_discarded()) {
+    error = "not valid JSON";
+    return nullptr;
+  }
+  const std::string file = path + ".object.json";
+  auto made = std::make_shared<Template>();
+  made->prototype = readObject(data, ReadContext{resources, file});
+  if (!made->prototype) {
+    error = "no object in it";
+    return nullptr;
+  }
+  return made;
 }
 
 bool loadScene(Scene& scene, Resources& resources, const std::string& path) {
@@ -157,7 +160,12 @@ bool loadScene(Scene& scene, Resources& resources, const std::string& path) {
     log::error("the scene file '{}' is missing", file);
     return false;
   }
-  const nlohmann::json data = nlohmann::json::parse(bytes, nullptr, false);
+  return loadSceneText(scene, resources, bytes, file);
+}
+
+bool loadSceneText(Scene& scene, Resources& resources, const std::string& text,
+                   const std::string& file) {
+  const nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
   if (data.is_discarded() || !data.is_object() || !data.contains("objects") ||
       !data["objects"].is_array()) {
     log::error("the scene file '{}' is not a JSON object with an 'objects' array", file);

@@ -59,11 +59,20 @@ const ComponentReader* find(const std::string& name);
 /// Registers the template kind with `resources` (ending .object.json, cached).
 void registerTemplates(Resources& resources);
 
+/// The template described by `text`, the contents of the template file at `path` (without its
+/// .object.json ending); null with `error` set when it is not JSON or describes no object.
+std::shared_ptr<Template> readTemplate(Resources& resources, const std::string& text,
+                                       const std::string& path, std::string& error);
+
 /// Builds a detached object tree from its JSON description; errors are logged naming `file`.
 std::unique_ptr<Object> readObject(const nlohmann::json& data, const ReadContext& context);
 
 /// Loads the scene file at `path` (without its .scene.json ending) into `scene`; false with an
 /// error logged when it cannot be read.
 bool loadScene(Scene& scene, Resources& resources, const std::string& path);
+/// Loads the scene described by `text`, the contents of the scene file `file`; false with an
+/// error logged when it is not a JSON object with an "objects" array.
+bool loadSceneText(Scene& scene, Resources& resources, const std::string& text,
+                   const std::string& file);
 
 }  // namespace engine

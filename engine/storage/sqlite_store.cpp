@@ -1,8 +1,10 @@
 #include "engine/storage/store.h"
 
+#include <fcntl.h>
 #include <fmt/chrono.h>
 #include <fmt/ranges.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "engine/log/log.h"
@@ -45,19 +49,55 @@ struct Column {
 // The files SQLite may keep beside a database, named by what it appends to the path.
 constexpr std::array<std::string_view, 3> kCompanions{"-wal", "-shm", "-journal"};
 
-constexpr int kBusyTimeoutMs = 250;
+// How long opening (and closing) waits for another program to let go of the file. In play,
+// commits never wait.
+constexpr int kOpenWaitMs = 500;
 
-// Why a file could not be opened as a store.
+// Whose fault it is that a file could not be opened as a writable store.
+enum class Fault {
+  File,       // the file itself is unusable: moving it aside and starting afresh helps
+  InUse,      // another program holds it
+  ReadOnly,   // it is sound, but cannot be written
+  Elsewhere,  // the folder or the system failed; the file is left where it is
+};
+
 class OpenFailure : public std::runtime_error {
  public:
-  // `fileAtFault`: the file itself is unusable, so moving it aside and starting afresh helps.
-  // Otherwise the folder or the system failed, and the file is left where it is.
-  OpenFailure(bool fileAtFault, const std::string& reason)
-      : std::runtime_error(reason), fileAtFault_(fileAtFault) {}
-  bool fileAtFault() const { return fileAtFault_; }
+  OpenFailure(Fault fault, const std::string& reason) : std::runtime_error(reason), fault_(fault) {}
+  Fault fault() const { return fault_; }
 
  private:
-  bool fileAtFault_;
+  Fault fault_;
+};
+
+constexpr int kLockRetryMs = 50;
+
+std::string errnoText() {
+  return std::system_category().message(errno);
+}
+
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~FileDescriptor() { reset(); }
+  explicit operator bool() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+
+ private:
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
 };
 
 struct CloseDatabase {
@@ -69,20 +109,45 @@ struct FinalizeStatement {
 using Database = std::unique_ptr<sqlite3, CloseDatabase>;
 using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
-// Whether an SQLite error met while opening `path` is the file's own fault. A permission error is
-// only when the file's own permissions refuse this process, not when the folder does.
-bool fileAtFault(int code, const std::string& path) {
+// What an SQLite error met while opening says about the file. Permissions never make a file
+// unusable: a file that cannot be read or written is left alone.
+Fault faultOf(int code) {
   switch (code & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-      return true;
-    case SQLITE_CANTOPEN:
+      return Fault::File;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Fault::InUse;
     case SQLITE_READONLY:
-    case SQLITE_PERM:
-      return ::access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+      return Fault::ReadOnly;
     default:
-      return false;
+      return Fault::Elsewhere;
   }
+}
+
+// `path` with the characters that mean something in a URI escaped.
+std::string uriPath(const std::string& path) {
+  std::string escaped;
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      escaped += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+bool folderWritable(const std::string& path) {
+  const fs::path parent = fs::path(path).parent_path();
+  return ::access(parent.empty() ? "." : parent.c_str(), W_OK) == 0;
+}
+
+// Whether an existing file at `path` can be read but not written, where it is.
+bool readOnlyFile(const std::string& path) {
+  return fs::exists(path) && ::access(path.c_str(), R_OK) == 0 &&
+         (::access(path.c_str(), W_OK) != 0 || !folderWritable(path));
 }
 
 std::string columnText(sqlite3_stmt* row, int column) {
@@ -127,12 +192,20 @@ std::optional<T> integerIn(sqlite3_stmt* row, int column) {
 }
 
 // The value of a row of `key, kind, int_value, float_bits, text_value`; none when the row holds
-// something this store never writes.
-std::optional<Value> decodeValue(sqlite3_stmt* row) {
+// something this store never writes. An integer beyond 32 bits (written by something else) reads
+// as the nearest 32-bit one, and `widened` says so.
+std::optional<Value> decodeValue(sqlite3_stmt* row, bool& widened) {
   const std::string kind = columnText(row, 1);
+  widened = false;
   if (kind == kIntKind) {
-    if (const auto number = integerIn<int32_t>(row, 2)) return *number;
-  } else if (kind == kFloatKind) {
+    if (sqlite3_column_type(row, 2) != SQLITE_INTEGER) return std::nullopt;
+    const sqlite3_int64 number = sqlite3_column_int64(row, 2);
+    const sqlite3_int64 clamped = std::clamp<sqlite3_int64>(
+        number, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    widened = clamped != number;
+    return static_cast<int32_t>(clamped);
+  }
+  if (kind == kFloatKind) {
     if (const auto bits = integerIn<uint32_t>(row, 3)) return std::bit_cast<float>(*bits);
   } else if (kind == kTextKind && sqlite3_column_type(row, 4) == SQLITE_TEXT) {
     return columnText(row, 4);
@@ -140,27 +213,49 @@ std::optional<Value> decodeValue(sqlite3_stmt* row) {
   return std::nullopt;
 }
 
+// Whether two values are the same bit for bit: -0 is not 0, and a NaN is the same as itself.
+bool sameBits(const Value& a, const Value& b) {
+  const float* x = std::get_if<float>(&a);
+  const float* y = std::get_if<float>(&b);
+  if (x == nullptr || y == nullptr) return a == b;
+  return std::bit_cast<uint32_t>(*x) == std::bit_cast<uint32_t>(*y);
+}
+
+// Changes waiting for a commit: a value to put, or none to erase the key.
+using Pending = std::map<std::string, std::optional<Value>, std::less<>>;
+
 // The file behind a SqliteStore: one connection, and the statements it keeps for its whole life.
 class Disk {
  public:
-  // Opens `path`, checks that it holds a sound store (creating the table in a new, empty file)
-  // and prepares the statements. Throws OpenFailure.
-  explicit Disk(const std::string& path) : path_(path) {
+  // Opens `path`, checks that it holds a sound store (creating the table in a new, empty file),
+  // takes hold of it for good and prepares the statements. `forReading`: opens it read-only, only
+  // to load its values. Throws OpenFailure.
+  Disk(const std::string& path, bool forReading) : path_(path) {
+    if (!forReading) holdFile();
+    const int flags = forReading ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // Read-only, a store in a folder that cannot be written is read as a file that does not
+    // change, as SQLite cannot make its lock files there; that sees no write-ahead log, so
+    // only a file without one is read that way.
+    const bool logBeside = fs::exists(fs::symlink_status(path + "-wal"));
+    const std::string name =
+        !forReading ? path
+                    : fmt::format("file:{}?{}", uriPath(path),
+                                  folderWritable(path) || logBeside ? "mode=ro" : "immutable=1");
     sqlite3* opened = nullptr;
-    const int code =
-        sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int code = sqlite3_open_v2(name.c_str(), &opened, flags, nullptr);
     db_.reset(opened);
-    if (!db_) throw OpenFailure(false, "out of memory");
+    if (!db_) throw OpenFailure(Fault::Elsewhere, "out of memory");
     if (code != SQLITE_OK) fail(code, "cannot open it");
     // A file found unusable is moved aside as it was: closing must not fold its write-ahead log
     // into it, nor delete the log.
     sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
-
+    sqlite3_busy_timeout(db_.get(), kOpenWaitMs);
     checkIntegrity();
     const bool fresh = !checkTables();
+    if (forReading) return;
     if (sqlite3_db_readonly(db_.get(), "main") == 1) {
-      throw OpenFailure(fileAtFault(SQLITE_READONLY, path_), "it is read-only");
+      throw OpenFailure(Fault::ReadOnly, "it cannot be written");
     }
     const std::string journal = firstText("PRAGMA journal_mode=WAL", "cannot set it up");
     if (journal != "wal") {
@@ -173,6 +268,9 @@ class Disk {
     // the log, only FULL keeps the store whole through a power cut.
     run(journal == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
     if (fresh) run(kCreateTable);
+    // From now on a commit that finds another program writing fails at once, and is saved with
+    // the next one, rather than holding up the frame.
+    sqlite3_busy_timeout(db_.get(), 0);
 
     put_ = prepare(
         "REPLACE INTO entries (key, kind, int_value, float_bits, text_value) "
@@ -180,6 +278,9 @@ class Disk {
         SQLITE_PREPARE_PERSISTENT);
     erase_ = prepare("DELETE FROM entries WHERE key = ?1", SQLITE_PREPARE_PERSISTENT);
     eraseAll_ = prepare("DELETE FROM entries", SQLITE_PREPARE_PERSISTENT);
+    begin_ = prepare("BEGIN IMMEDIATE", SQLITE_PREPARE_PERSISTENT);
+    commit_ = prepare("COMMIT", SQLITE_PREPARE_PERSISTENT);
+    rollback_ = prepare("ROLLBACK", SQLITE_PREPARE_PERSISTENT);
     sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   }
 
@@ -190,7 +291,12 @@ class Disk {
         prepare("SELECT key, kind, int_value, float_bits, text_value FROM entries");
     while (step(rows.get(), "cannot read its values")) {
       std::string key = columnText(rows.get(), 0);
-      if (std::optional<Value> value = decodeValue(rows.get())) {
+      bool widened = false;
+      if (std::optional<Value> value = decodeValue(rows.get(), widened)) {
+        if (widened) {
+          log::warn("the store {} holds {} under '{}', beyond a 32-bit integer; it reads as {}",
+                    path_, sqlite3_column_int64(rows.get(), 2), key, std::get<int32_t>(*value));
+        }
         values.set(key, std::move(*value));
       } else {
         log::warn("the store {} holds an unreadable value under '{}'; it is skipped", path_, key);
@@ -198,18 +304,49 @@ class Disk {
     }
   }
 
-  // Each of these is committed when it returns true; on false, error() tells why.
+  // Commits every change of `pending` (after erasing every key when `eraseFirst`) in one
+  // transaction: all of them or, on false, none; error() then tells why.
+  bool commit(const Pending& pending, bool eraseFirst) {
+    bool done = finish(begin_.get(), true) && (!eraseFirst || finish(eraseAll_.get(), true));
+    for (auto change = pending.begin(); done && change != pending.end(); ++change) {
+      const auto& [key, value] = *change;
+      done = value ? put(key, *value) : erase(key);
+    }
+    done = done && finish(commit_.get(), true);
+    if (done) return true;
+    error_ = sqlite3_errmsg(db_.get());
+    if (sqlite3_get_autocommit(db_.get()) == 0) finish(rollback_.get(), true);
+    return false;
+  }
+  const std::string& error() const { return error_; }
+  // Lets the next commits wait for another program writing the file, as opening does.
+  void waitForTheFile() { sqlite3_busy_timeout(db_.get(), kOpenWaitMs); }
+
+ private:
   bool put(std::string_view key, const Value& value) {
     const bool bound = bindText(put_.get(), 1, key) && std::visit(BindValue{put_.get()}, value);
     return finish(put_.get(), bound);
   }
   bool erase(std::string_view key) { return finish(erase_.get(), bindText(erase_.get(), 1, key)); }
-  bool eraseAll() { return finish(eraseAll_.get(), true); }
-  const char* error() const { return sqlite3_errmsg(db_.get()); }
 
- private:
+  // One game plays on one record: the file is locked for this store's life, apart from the locks
+  // SQLite takes for its transactions, and a second store finds it held.
+  void holdFile() {
+    held_ = FileDescriptor(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!held_) throw OpenFailure(Fault::Elsewhere, fmt::format("cannot open it: {}", errnoText()));
+    for (int tries = 0; ::flock(held_.get(), LOCK_EX | LOCK_NB) != 0; ++tries) {
+      if (errno != EWOULDBLOCK) {
+        throw OpenFailure(Fault::Elsewhere, fmt::format("cannot lock it: {}", errnoText()));
+      }
+      if (tries * kLockRetryMs >= kOpenWaitMs) {
+        throw OpenFailure(Fault::InUse, "another program holds its lock");
+      }
+      ::usleep(kLockRetryMs * 1000);
+    }
+  }
+
   [[noreturn]] void fail(int code, std::string_view doing) const {
-    throw OpenFailure(fileAtFault(code, path_), fmt::format("{}: {}", doing, error()));
+    throw OpenFailure(faultOf(code), fmt::format("{}: {}", doing, sqlite3_errmsg(db_.get())));
   }
 
   Statement prepare(const char* sql, unsigned flags = 0) const {
@@ -245,7 +382,7 @@ class Disk {
     std::string verdict = firstText("PRAGMA quick_check(1)", "cannot read it");
     if (verdict == "ok") return;
     std::ranges::replace(verdict, '\n', ' ');
-    throw OpenFailure(true, fmt::format("it is damaged: {}", verdict));
+    throw OpenFailure(Fault::File, fmt::format("it is damaged: {}", verdict));
   }
 
   // False for a file with no tables yet; throws when it holds anything but a store's table.
@@ -259,7 +396,8 @@ class Disk {
     }
     if (found.empty()) return false;
     if (found != std::vector<std::string>{"table entries"}) {
-      throw OpenFailure(true, fmt::format("it holds {}, not a store", fmt::join(found, ", ")));
+      throw OpenFailure(Fault::File,
+                        fmt::format("it holds {}, not a store", fmt::join(found, ", ")));
     }
 
     const std::vector<Column> expected{{"key", "TEXT", 1, 1},
@@ -274,7 +412,9 @@ class Disk {
                            sqlite3_column_int(columns.get(), 3),
                            sqlite3_column_int(columns.get(), 5)});
     }
-    if (described != expected) throw OpenFailure(true, "its entries table has other columns");
+    if (described != expected) {
+      throw OpenFailure(Fault::File, "its entries table has other columns");
+    }
     return true;
   }
 
@@ -287,10 +427,17 @@ class Disk {
   }
 
   std::string path_;
+  // Closed after the connection: closing another descriptor of the file while SQLite has it open
+  // would drop SQLite's own locks.
+  FileDescriptor held_;
   Database db_;
   Statement put_;
   Statement erase_;
   Statement eraseAll_;
+  Statement begin_;
+  Statement commit_;
+  Statement rollback_;
+  std::string error_;
 };
 
 bool nameTaken(const std::string& name) {
@@ -321,35 +468,53 @@ std::string moveAside(const std::string& path) {
 }
 
 // Opens the store at `path` and loads its values; a file that is at fault is moved aside and a
-// fresh store started. Throws when no store can be kept at `path`.
+// fresh store started. Throws when no writable store can be kept at `path`.
 std::unique_ptr<Disk> openOrReplace(const std::string& path, MemoryStore& values) {
   // SQLite would make a store that vanishes on closing for either.
-  if (path.empty() || path == ":memory:") throw OpenFailure(false, "it names no file");
+  if (path.empty() || path == ":memory:") throw OpenFailure(Fault::Elsewhere, "it names no file");
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent);
   const fs::file_status status = fs::status(path);
   if (fs::exists(status) && !fs::is_regular_file(status)) {
-    throw OpenFailure(false, "it is not a regular file");
+    throw OpenFailure(Fault::Elsewhere, "it is not a regular file");
   }
+  if (readOnlyFile(path)) throw OpenFailure(Fault::ReadOnly, "it or its folder cannot be written");
 
   try {
-    auto disk = std::make_unique<Disk>(path);
+    auto disk = std::make_unique<Disk>(path, false);
     disk->loadInto(values);
     return disk;
   } catch (const OpenFailure& failure) {
-    if (!failure.fileAtFault()) throw;
+    if (failure.fault() != Fault::File) throw;
     values.removeAll();
     std::string aside;
     try {
       aside = moveAside(path);
     } catch (const fs::filesystem_error& moving) {
-      throw OpenFailure(
-          false, fmt::format("{}, and moving it aside failed: {}", failure.what(), moving.what()));
+      throw OpenFailure(Fault::Elsewhere, fmt::format("{}, and moving it aside failed: {}",
+                                                      failure.what(), moving.what()));
     }
     log::error("the store {} is unusable ({}); moved it to {} and started a fresh store", path,
                failure.what(), aside);
-    return std::make_unique<Disk>(path);
+    return std::make_unique<Disk>(path, false);
   }
+}
+
+// At most this many keys are named when a commit fails.
+constexpr size_t kKeysNamed = 8;
+
+std::string keysOf(const Pending& pending, bool eraseFirst) {
+  std::vector<std::string> named;
+  if (eraseFirst) named.emplace_back("every key");
+  for (const auto& [key, value] : pending) {
+    if (named.size() == kKeysNamed) {
+      named.emplace_back(
+          fmt::format("{} more", pending.size() + (eraseFirst ? 1 : 0) - named.size()));
+      break;
+    }
+    named.push_back(fmt::format("'{}'", key));
+  }
+  return fmt::format("{}", fmt::join(named, ", "));
 }
 
 }  // namespace
@@ -357,45 +522,99 @@ std::unique_ptr<Disk> openOrReplace(const std::string& path, MemoryStore& values
 class SqliteStore::Impl {
  public:
   explicit Impl(std::string path) : path_(std::move(path)) {}
+  // Changes that could not be saved in play get one last try, which may wait for the file.
+  ~Impl() {
+    if (!disk_ || (pending_.empty() && !eraseFirst_)) return;
+    disk_->waitForTheFile();
+    commit();
+  }
 
-  // Opens the file, leaving the store in memory only when no file can be kept.
+  // Opens the file; when it cannot be written, reads what it can and keeps changes in memory.
   void open() {
     try {
       disk_ = openOrReplace(path_, values_);
+      access_ = Access::Writable;
       healthy_ = true;
       log::info("opened the store {}", path_);
+      return;
+    } catch (const OpenFailure& failure) {
+      values_.removeAll();
+      if (failure.fault() == Fault::InUse) {
+        access_ = Access::InUse;
+        log::error("the store {} is in use by another program ({}); nothing was read from it",
+                   path_, failure.what());
+        return;
+      }
+      if (failure.fault() == Fault::ReadOnly && openForReading()) return;
+      log::error("cannot keep a store in {}: {}; values are kept in memory only", path_,
+                 failure.what());
     } catch (const std::exception& failure) {
       values_.removeAll();
       log::error("cannot keep a store in {}: {}; values are kept in memory only", path_,
                  failure.what());
     }
+    access_ = Access::MemoryOnly;
   }
 
   std::optional<Value> get(std::string_view key) const { return values_.get(key); }
 
   void set(std::string_view key, Value value) {
-    if (disk_ && !disk_->put(key, value)) failed(fmt::format("cannot save '{}'", key));
+    // Setting what a key already holds changes nothing, so nothing is committed.
+    if (const std::optional<Value> held = values_.get(key); held && sameBits(*held, value)) return;
+    if (disk_) pending_[std::string(key)] = value;
     values_.set(key, std::move(value));
   }
 
   void remove(std::string_view key) {
-    if (disk_ && !disk_->erase(key)) failed(fmt::format("cannot remove '{}'", key));
+    if (!values_.get(key)) return;
+    if (disk_) pending_[std::string(key)] = std::nullopt;
     values_.remove(key);
   }
 
   void removeAll() {
-    if (disk_ && !disk_->eraseAll()) failed("cannot remove all values");
+    pending_.clear();
+    eraseFirst_ = disk_ != nullptr;
     values_.removeAll();
+  }
+
+  // Commits what changed since the last commit that succeeded, the changes of failed commits
+  // included.
+  void commit() {
+    if (!disk_ || (pending_.empty() && !eraseFirst_)) return;
+    if (!disk_->commit(pending_, eraseFirst_)) {
+      healthy_ = false;
+      log::error(
+          "the store {}: cannot save {}: {}; the changes are kept in memory and saved with the "
+          "next commit that succeeds",
+          path_, keysOf(pending_, eraseFirst_), disk_->error());
+      return;
+    }
+    pending_.clear();
+    eraseFirst_ = false;
+    if (!healthy_) log::info("the store {} saves again, with every change kept meanwhile", path_);
+    healthy_ = true;
+    if (observer_) observer_();
   }
 
   std::vector<Entry> entries() const { return values_.entries(); }
   bool healthy() const { return healthy_; }
+  Access access() const { return access_; }
+  void setCommitObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
  private:
-  void failed(const std::string& what) {
-    healthy_ = false;
-    log::error("the store {}: {}: {}; the change is kept in memory only", path_, what,
-               disk_->error());
+  // Loads a sound file that cannot be written; false when it cannot be read either.
+  bool openForReading() {
+    try {
+      Disk(path_, true).loadInto(values_);
+    } catch (const std::exception& failure) {
+      values_.removeAll();
+      log::error("the store {} cannot be written, nor read: {}", path_, failure.what());
+      return false;
+    }
+    access_ = Access::ReadOnly;
+    log::warn("the store {} cannot be written; its values were read, but no change will be kept",
+              path_);
+    return true;
   }
 
   std::string path_;
@@ -403,7 +622,12 @@ class SqliteStore::Impl {
   // holds for this run.
   MemoryStore values_;
   std::unique_ptr<Disk> disk_;  // Null when values are kept in memory only.
+  // Changes since the last commit that succeeded.
+  Pending pending_;
+  bool eraseFirst_ = false;
+  Access access_ = Access::MemoryOnly;
   bool healthy_ = false;
+  std::function<void()> observer_;
 };
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
@@ -420,12 +644,24 @@ std::optional<KeyValueStore::Value> SqliteStore::get(std::string_view key) const
 }
 void SqliteStore::set(std::string_view key, Value value) {
   impl_->set(key, std::move(value));
+  if (!inTransaction()) impl_->commit();
 }
 void SqliteStore::remove(std::string_view key) {
   impl_->remove(key);
+  if (!inTransaction()) impl_->commit();
 }
 void SqliteStore::removeAll() {
   impl_->removeAll();
+  if (!inTransaction()) impl_->commit();
+}
+void SqliteStore::commitTransaction() {
+  impl_->commit();
+}
+SqliteStore::Access SqliteStore::access() const {
+  return impl_->access();
+}
+void SqliteStore::setCommitObserver(std::function<void()> observer) {
+  impl_->setCommitObserver(std::move(observer));
 }
 std::vector<KeyValueStore::Entry> SqliteStore::entries() const {
   return impl_->entries();

@@ -14,6 +14,14 @@ std::optional<T> getAs(const KeyValueStore& store, std::string_view key) {
 
 }  // namespace
 
+KeyValueStore::Transaction::Transaction(KeyValueStore& store) : store_(store) {
+  ++store_.openTransactions_;
+}
+
+KeyValueStore::Transaction::~Transaction() {
+  if (--store_.openTransactions_ == 0) store_.commitTransaction();
+}
+
 std::optional<int32_t> KeyValueStore::getInt(std::string_view key) const {
   return getAs<int32_t>(*this, key);
 }

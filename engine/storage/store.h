@@ -3,6 +3,7 @@
 /// file on disk, or in memory for tests.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,9 +16,25 @@ namespace engine {
 
 /// A record of values under text keys. Each key holds one value of one kind at a time; setting a
 /// key replaces what it held, whatever its kind. Every change takes effect at once (there is no
-/// flush). A store is used from one thread only.
+/// flush): alone, or with the other changes of the Transaction it is made in. A store is used from
+/// one thread only.
 class KeyValueStore {
  public:
+  /// A scope whose changes (sets, removes, clears) are kept together: they are committed when the
+  /// outermost scope open on the store ends, all of them or none. A scope opened inside another
+  /// joins it. Reads inside a scope already see its changes. Keep one only within a frame.
+  class [[nodiscard]] Transaction {
+   public:
+    explicit Transaction(KeyValueStore& store);
+    /// Commits the changes when this is the outermost scope.
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+   private:
+    KeyValueStore& store_;
+  };
+
   /// One value, of the kind it was set as.
   using Value = std::variant<int32_t, float, std::string>;
 
@@ -56,15 +73,24 @@ class KeyValueStore {
   virtual void removeAll() = 0;
   /// Every key with its value, sorted by key (byte by byte).
   virtual std::vector<Entry> entries() const = 0;
-  /// False once a change could not be saved; each such failure is logged with its key. The store
-  /// still answers with the changes made since it was opened.
+  /// False while changes are not being saved: after a commit that failed (logged with its keys
+  /// and the reason), until one succeeds again. The store still answers with every change made
+  /// since it was opened, and the next commit that succeeds saves the failed ones with it.
   virtual bool healthy() const = 0;
+  /// Whether a Transaction is open on the store.
+  bool inTransaction() const { return openTransactions_ > 0; }
 
  protected:
   KeyValueStore() = default;
+  /// Called when the outermost Transaction ends: the backend commits what was changed in it.
+  virtual void commitTransaction() {}
+
+ private:
+  int openTransactions_ = 0;
 };
 
-/// Keeps values in memory only; they are gone with the store. The backend for tests.
+/// Keeps values in memory only; they are gone with the store. The backend for tests. Nothing can
+/// fail here, so a Transaction only groups changes that are already in effect.
 class MemoryStore final : public KeyValueStore {
  public:
   /// See KeyValueStore::get.
@@ -84,18 +110,38 @@ class MemoryStore final : public KeyValueStore {
   std::map<std::string, Value, std::less<>> values_;
 };
 
-/// Keeps values in an SQLite file. Each change is its own transaction, committed before the call
-/// returns, so a crash or a kill of the process loses none that returned (a power cut may lose
-/// the last few, but never leaves the store damaged).
+/// Keeps values in an SQLite file. A change made outside a Transaction is committed before the
+/// call returns, the changes of a Transaction when it ends (setting the value a key holds, or
+/// removing an absent key, changes nothing and commits nothing); a crash or a kill of the process
+/// loses no commit that returned (a power cut may lose the last few, but never leaves the store
+/// damaged). The file is locked for the store's whole life, so a second store on it (another
+/// game on the same folder) finds it in use. A commit never waits for another program writing
+/// the file: it fails at once and is saved with the next commit that succeeds.
 class SqliteStore final : public KeyValueStore {
  public:
+  /// What the store could make of its file.
+  enum class Access {
+    Writable,    ///< Read, and every commit goes to the file.
+    ReadOnly,    ///< Read, but it cannot be written: changes are kept in memory only.
+    InUse,       ///< Another program holds the file: nothing was read, changes are kept in memory.
+    MemoryOnly,  ///< No store can be kept at the path: changes are kept in memory only.
+  };
+
   /// Opens the store in the file at `path`, creating it and its folder when missing. A file that
   /// cannot be used as a store (damaged, not a database, holding other tables) is renamed, with
   /// its `-wal`, `-shm` and `-journal` companions, to `<path>.corrupt-<UTC time>` and a fresh
-  /// store started in its place. When no store can be kept at `path` at all, the values are kept in
-  /// memory only and healthy() is false. Every such event is logged. Never returns null.
+  /// store started in its place; a sound file that only cannot be written is read and kept. A
+  /// file held by another program is waited for at most half a second. Integers stored beyond 32
+  /// bits read as the nearest 32-bit value. Every such event is logged. Never returns null.
   static std::unique_ptr<SqliteStore> open(const std::string& path);
+  /// Gives changes that could not be saved one last try, waiting at most half a second for the
+  /// file.
   ~SqliteStore() override;
+
+  /// What became of the file at open.
+  Access access() const;
+  /// Calls `observer` after each commit that reached the file (an empty function stops).
+  void setCommitObserver(std::function<void()> observer);
 
   /// See KeyValueStore::get.
   std::optional<Value> get(std::string_view key) const override;
@@ -107,8 +153,11 @@ class SqliteStore final : public KeyValueStore {
   void removeAll() override;
   /// See KeyValueStore::entries.
   std::vector<Entry> entries() const override;
-  /// See KeyValueStore::healthy; also false when the values are kept in memory only.
+  /// See KeyValueStore::healthy; always false unless access() is Writable.
   bool healthy() const override;
+
+ protected:
+  void commitTransaction() override;
 
  private:
   class Impl;

@@ -41,7 +41,8 @@ class Fields {
   Fields(const nlohmann::json& data, const ReadContext& context, const Object& object,
          const char* kind, std::initializer_list<const char*> known)
       : _data(data), _context(context), _object(object), _kind(kind) {
-    for (const auto& [key, value] : data.items()) {
+    for (const auto& member : data.items()) {
+      const std::string& key = member.key();
       if (key == "type") continue;
       if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
         warn("has an unknown member '{}'; it is ignored", key);

@@ -5,6 +5,7 @@
 #include "engine/scene/scene.h"
 #include "game/camera/CameraComponents.h"
 #include "game/config/GameDataManager.h"
+#include "game/core/DataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
 #include "game/core/Logger.h"
@@ -51,6 +52,8 @@ void GameManager::onDestroy() {
 }
 
 void GameManager::Init() {
+  // Whatever the start-up writes (defaults, repairs, the play-day count) is one commit.
+  const auto commit = DataManager::Transaction();
   I18nManager::OnInit("Config/lan_en");
   GameDataManager::GetInstance().OnInit(this);
   PlayerInfoManager::GetInstance().ReadDataFromCache();
@@ -75,6 +78,7 @@ void GameManager::onUpdate(float) {
   deltaTime = ToWholeMilliseconds(clock.deltaTime);
   if (strategyManager) strategyManager->OnFrameUpdate(time, deltaTime);
   UIManager::OnFrameUpdate(static_cast<float>(clock.time), clock.deltaTime);
+  if (GameContext::store) _saveNotice.OnFrameUpdate(scene(), *GameContext::store);
   if (!_configErrorShown && GameDataManager::GetInstance().LoadsFailed()) {
     _configErrorShown = true;
     ShowConfigError(scene(), GameDataManager::GetInstance().LoadError());

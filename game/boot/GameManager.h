@@ -10,6 +10,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
 #include "engine/time/sequence.h"
+#include "game/ui/SaveNotice.h"
 
 namespace game {
 
@@ -54,6 +55,7 @@ class GameManager : public engine::Behaviour {
   bool _isGotoNext = false;
   // The notice of a configuration that cannot be read is put up once.
   bool _configErrorShown = false;
+  SaveNotice _saveNotice;
 };
 
 /// Milliseconds from float seconds the way the frame loop hands them on: multiplied in single

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 
 #include "game/config/ConfigReading.h"
 #include "game/config/KeyConfig.h"
@@ -28,7 +29,8 @@ bool parseFloats(std::string_view text, std::array<float, N>& out) {
     if (*begin == '+') ++begin;
     float value = 0.0f;
     const auto [end, error] = std::from_chars(begin, part.data() + part.size(), value);
-    if (error != std::errc() || end != part.data() + part.size()) return false;
+    if (error != std::errc() || end != part.data() + part.size() || !std::isfinite(value))
+      return false;
     out[filled++] = value;
     if (cut == std::string_view::npos) break;
     text.remove_prefix(cut + 1);

@@ -191,6 +191,9 @@ bool GameDataManager::ReadDocument(Document document, const std::string& path,
   } catch (const ElementFault& fault) {
     Fail(path, fmt::format("element {}: {}", index, fault.reason));
     return false;
+  } catch (const config_reading::OutOfRange& fault) {
+    Fail(path, fmt::format("element {}: {}", index, fault.reason));
+    return false;
   }
   return true;
 }

@@ -1,7 +1,6 @@
 #include "game/core/DataManager.h"
 
 #include "engine/log/log.h"
-#include "engine/storage/store.h"
 #include "game/core/GameContext.h"
 
 namespace game {
@@ -44,6 +43,9 @@ void DataManager::RemoveCache(std::string_view key) {
 }
 void DataManager::RemoveAllCache() {
   store()->removeAll();
+}
+engine::KeyValueStore::Transaction DataManager::Transaction() {
+  return engine::KeyValueStore::Transaction(*store());
 }
 
 }  // namespace game

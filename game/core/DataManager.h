@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/storage/store.h"
+
 namespace game {
 
 class DataManager {
@@ -18,6 +20,10 @@ class DataManager {
   static void SetCacheFloat(std::string_view key, float value);
   static void RemoveCache(std::string_view key);
   static void RemoveAllCache();
+  /// Everything saved while the scope it gives lives is one commit of the store, kept or lost
+  /// as a whole; a scope opened inside another joins it. One change the player makes is one
+  /// scope, opened and closed within a frame (never across a timed sequence's wait).
+  static engine::KeyValueStore::Transaction Transaction();
 };
 
 }  // namespace game

@@ -48,7 +48,10 @@ void HeadlessTrace::Write(nlohmann::json line) {
   nlohmann::ordered_json out;
   out["t"] = static_cast<long long>(std::floor(seconds * 1000.0 + 1e-6));
   for (auto& [key, value] : line.items()) out[key] = value;
-  const std::string text = out.dump() + "\n";
+  // Script words and record keys come from outside and need not be UTF-8: such bytes are
+  // written as U+FFFD rather than stopping the run.
+  const std::string text =
+      out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   std::fwrite(text.data(), 1, text.size(), _file);
 }
 

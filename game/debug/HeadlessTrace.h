@@ -22,7 +22,8 @@ class HeadlessTrace {
   bool Open(const std::string& path);
   /// Starts writing a line for every notice posted (NoticeDispatcher's observer).
   void WatchNotices(const engine::Scene& scene);
-  /// Writes one line: `line` gets "t" set to the scene's game time in whole milliseconds.
+  /// Writes one line: `line` gets "t" set to the scene's game time in whole milliseconds. Text
+  /// that is not UTF-8 is written with U+FFFD in place of the bytes that are not.
   void Write(nlohmann::json line);
   /// The closing line: every key of the store with its value.
   void WriteRecord(const engine::KeyValueStore& store);

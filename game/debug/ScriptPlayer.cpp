@@ -1,6 +1,8 @@
 #include "game/debug/ScriptPlayer.h"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "engine/log/log.h"
@@ -43,6 +45,33 @@ ScriptPlayer::ScriptPlayer(engine::Scene& scene) : _scene(scene) {
   });
 }
 
+bool ScriptPlayer::ReadFile(const std::string& path, std::string& text, std::string& error) {
+  // A device or a pipe (/dev/zero) could feed the reading for ever, and a folder reads as
+  // nothing at all.
+  std::error_code failure;
+  if (!std::filesystem::is_regular_file(path, failure)) {
+    error = "the script '" + path + "' is not a file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the script '" + path + "'";
+    return false;
+  }
+  text.assign(MAX_BYTES + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
+    error = "cannot read the script '" + path + "'";
+    return false;
+  }
+  if (text.size() > MAX_BYTES) {
+    error = "the script '" + path + "' is longer than " + std::to_string(MAX_BYTES) + " bytes";
+    return false;
+  }
+  return true;
+}
+
 void ScriptPlayer::AddVerb(const std::string& name, Verb verb) {
   _verbs[name] = std::move(verb);
 }
@@ -55,6 +84,11 @@ bool ScriptPlayer::Load(const std::string& text, std::string& error) {
   int number = 0;
   while (std::getline(in, raw)) {
     ++number;
+    if (raw.size() > MAX_LINE) {
+      error = "line " + std::to_string(number) + " is longer than " + std::to_string(MAX_LINE) +
+              " bytes";
+      return false;
+    }
     if (const auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
     std::istringstream words(raw);
     std::string first;

@@ -9,6 +9,7 @@
 /// Each line is `<game seconds> <verb> <args…>`; lines run once game time reaches them, in file
 /// order. Verbs are registered by the parts of the game that offer them.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,10 +29,18 @@ class ScriptPlayer {
   /// The verbs every run has: notice, message, remote.
   explicit ScriptPlayer(engine::Scene& scene);
 
+  /// Bytes a script file may hold, and one line of it.
+  static constexpr std::size_t MAX_BYTES = 1 << 20;
+  static constexpr std::size_t MAX_LINE = 4096;
+
+  /// Reads the script file at `path` into `text`; false with `error` when it is not a regular
+  /// file, cannot be read, or holds more than MAX_BYTES.
+  static bool ReadFile(const std::string& path, std::string& text, std::string& error);
+
   /// Adds (or replaces) a verb.
   void AddVerb(const std::string& name, Verb verb);
-  /// Reads the script text; false with `error` naming the line when a line is malformed or
-  /// names an unknown verb.
+  /// Reads the script text; false with `error` naming the line when a line is malformed, longer
+  /// than MAX_LINE or names an unknown verb.
   bool Load(const std::string& text, std::string& error);
   /// Runs the lines whose time has come; call once per frame.
   void Update();

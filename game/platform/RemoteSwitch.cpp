@@ -28,26 +28,35 @@ bool PlainText(const std::string& text) {
 
 std::string RemoteSwitch::endpoint = VELTRAP_REMOTE_SWITCH_URL;
 
+engine::net::HttpLimits RemoteSwitch::Limits() {
+  engine::net::HttpLimits limits;
+  limits.maxBodyBytes = MAX_TEXT;
+  return limits;
+}
+
 engine::Sequence Get(std::string url) {
   if (url.empty()) {
     Logger::Log("--- Get: no remote switch address is set; nothing fetched, shooting allowed");
     co_return;
   }
-  engine::net::HttpLimits limits;
-  limits.maxBodyBytes = RemoteSwitch::MAX_TEXT;
-  const auto request = engine::net::httpGet(url, limits);
+  const auto request = engine::net::httpGet(url, RemoteSwitch::Limits());
   co_await engine::waitFor(request);
-  if (!request->succeeded()) {
-    Logger::LogError(fmt::format("--- Get {}: {}; shooting stays allowed", url, request->error()));
-    co_return;
+  TakeAnswer(*request);
+}
+
+void TakeAnswer(const engine::net::HttpRequest& request) {
+  const std::string& url = request.url();
+  if (!request.succeeded()) {
+    Logger::LogError(fmt::format("--- Get {}: {}; shooting stays allowed", url, request.error()));
+    return;
   }
-  if (!PlainText(request->body())) {
+  if (!PlainText(request.body())) {
     Logger::LogWarning(fmt::format(
         "--- Get {}: ignored an answer with control characters; shooting stays allowed", url));
-    co_return;
+    return;
   }
-  PlayerInfoManager::GetInstance().getText = request->body();
-  Logger::Log(fmt::format("--- Get {}: \"{}\"", url, request->body()));
+  PlayerInfoManager::GetInstance().getText = request.body();
+  Logger::Log(fmt::format("--- Get {}: \"{}\"", url, request.body()));
 }
 
 }  // namespace game

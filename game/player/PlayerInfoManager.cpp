@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 #include "engine/device/device.h"
 #include "engine/scene/component.h"
@@ -25,7 +27,20 @@ std::unique_ptr<PlayerInfoManager>& instance() {
 void notify(int id) {
   NoticeDispatcher::GetInstance().Notify(id);
 }
+// A count stored below 0 (the game never stores one) is read as 0, and written back so.
+void notBelowZero(int& field, const char* key) {
+  if (field >= 0) return;
+  Logger::LogWarning(fmt::format("the stored \"{}\" is {}; it is read as 0", key, field));
+  field = 0;
+  DataManager::SetCacheInt(key, 0);
+}
 }  // namespace
+
+int PlayerInfoManager::SaturatingAdd(int value, int amount) {
+  int sum = 0;
+  if (!__builtin_add_overflow(value, amount, &sum)) return sum;
+  return amount > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
 
 PlayerInfoManager& PlayerInfoManager::GetInstance() {
   if (!instance()) instance() = std::make_unique<PlayerInfoManager>();
@@ -107,6 +122,8 @@ std::string PlayerInfoManager::Today() {
 }
 
 void PlayerInfoManager::ReadDataFromCache() {
+  // Whatever the start-up writes back is one commit.
+  const auto commit = DataManager::Transaction();
   _gold = DataManager::GetCacheInt(KEY_GOLD);
   _score = DataManager::GetCacheInt(KEY_SCORE);
   _level = DataManager::GetCacheInt(KEY_LEVEL);
@@ -127,6 +144,11 @@ void PlayerInfoManager::ReadDataFromCache() {
   _goldLevel = DataManager::GetCacheInt(KEY_GOLDLEVEL);
   _goldStep = DataManager::GetCacheInt(KEY_GOLDSTEP);
   _color = SystemConfig::OBSTACLE_COLOR;
+  notBelowZero(_gold, KEY_GOLD);
+  notBelowZero(_score, KEY_SCORE);
+  notBelowZero(_accumulateScore, KEY_ACCUMULATE_GOLD);
+  notBelowZero(_playDays, KEY_PLAY_DAYS);
+  notBelowZero(_nearMiss, KEY_NEARMISS);
   calculateBestScore();
   auto atLeastOne = [](int& field, const char* key) {
     if (field > 0) return;
@@ -176,6 +198,7 @@ void PlayerInfoManager::SaveOwnedTargetList() {
 }
 
 void PlayerInfoManager::SaveDataToCache() {
+  const auto commit = DataManager::Transaction();
   DataManager::SetCacheInt(KEY_GOLD, _gold);
   DataManager::SetCacheInt(KEY_SCORE, _score);
   DataManager::SetCacheInt(KEY_LEVEL, _level);
@@ -214,11 +237,12 @@ void PlayerInfoManager::saveFirstTimeGame() {
 }
 
 void PlayerInfoManager::AddScore(int score, bool doNotify, bool save, bool prompt) {
-  const int amount = PromptManager::nearAchieve() ? score * 2 : score;
-  _score += amount;
-  _accumulateScore += amount;
+  const int amount = PromptManager::nearAchieve() ? SaturatingAdd(score, score) : score;
+  _score = SaturatingAdd(_score, amount);
+  _accumulateScore = SaturatingAdd(_accumulateScore, amount);
   if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
   if (save) {
+    const auto commit = DataManager::Transaction();
     DataManager::SetCacheInt(KEY_SCORE, _score);
     DataManager::SetCacheInt(KEY_ACCUMULATE_GOLD, _accumulateScore);
   }
@@ -226,12 +250,17 @@ void PlayerInfoManager::AddScore(int score, bool doNotify, bool save, bool promp
 }
 
 void PlayerInfoManager::calculateBestScore() {
-  _basicScore = (_level * 5) / 8 + 5;
-  _bestScore = _score + 10 * _basicScore;
+  // In 64 bits: a level or score near the 32-bit limit must not wrap.
+  const auto clamp = [](int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+  };
+  _basicScore = clamp(static_cast<int64_t>(_level) * 5 / 8 + 5);
+  _bestScore = clamp(static_cast<int64_t>(_score) + 10 * static_cast<int64_t>(_basicScore));
 }
 
 void PlayerInfoManager::AddGold(int gold, bool doNotify, bool save) {
-  _gold += gold;
+  _gold = SaturatingAdd(_gold, gold);
   if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
   if (save) DataManager::SetCacheInt(KEY_GOLD, _gold);
   if (gold < 0) {
@@ -278,19 +307,26 @@ void PlayerInfoManager::checkPlayDays() {
   if (_playDays != 0 && !_dateTime.empty()) {
     today = Today();
     if (today == _dateTime) return;
-    _playDays += 1;
+    _playDays = SaturatingAdd(_playDays, 1);
   } else {
     _playDays = 1;
     today = Today();
   }
+  const auto commit = DataManager::Transaction();
   DataManager::SetCacheString(KEY_DATETIME, today);
   DataManager::SetCacheInt(KEY_PLAY_DAYS, _playDays);
 }
 
 void PlayerInfoManager::addNearMiss() {
-  _nearMiss += 1;
-  // Kept at once so near-miss goals survive a restart.
+  _nearMiss = SaturatingAdd(_nearMiss, 1);
+}
+
+void PlayerInfoManager::SaveNearMiss() {
   DataManager::SetCacheInt(KEY_NEARMISS, _nearMiss);
+}
+
+void PlayerInfoManager::SaveGold() {
+  DataManager::SetCacheInt(KEY_GOLD, _gold);
 }
 
 void PlayerInfoManager::GotoNextLevelAndStep(int level, int step, bool doNotify, bool save) {
@@ -298,6 +334,7 @@ void PlayerInfoManager::GotoNextLevelAndStep(int level, int step, bool doNotify,
   _step = step;
   if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
   if (save) {
+    const auto commit = DataManager::Transaction();
     DataManager::SetCacheInt(KEY_LEVEL, _level);
     DataManager::SetCacheInt(KEY_STEP, _step);
   }
@@ -308,6 +345,7 @@ void PlayerInfoManager::GotoNextGoldLevelAndStep(int level, int step, bool doNot
   _goldStep = step;
   if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
   if (save) {
+    const auto commit = DataManager::Transaction();
     DataManager::SetCacheInt(KEY_GOLDLEVEL, _goldLevel);
     DataManager::SetCacheInt(KEY_GOLDSTEP, _goldStep);
   }

@@ -1,7 +1,9 @@
 #pragma once
 /// Everything the game remembers about the player, read once at start-up from the persistent
-/// store and written back key by key as it changes; and the rules of score, gold, owning,
-/// claiming, play days and level progress.
+/// store and written back as it changes; and the rules of score, gold, owning, claiming, play
+/// days and level progress. Each operation that writes several keys writes them as one commit
+/// (DataManager::Transaction), and joins the commit of a caller's open scope. Gold, score and
+/// their totals stop at the 32-bit limits instead of wrapping; a count stored below 0 reads as 0.
 
 #include <glm/glm.hpp>
 
@@ -111,12 +113,20 @@ class PlayerInfoManager {
   void UnlockTarget(int targetType, bool notify = true, bool save = true);
   void saveClaimedID(int id);
   bool checkClaimed(int id) const;
+  /// Counts a near miss in memory; the end of the step saves it (SaveNearMiss) with its score.
   void addNearMiss();
+  /// Writes "nearmiss".
+  void SaveNearMiss();
+  /// Writes "gold": gold added with `save` false (a bonus step's coins) is saved with its step.
+  void SaveGold();
   void GotoNextLevelAndStep(int level, int step, bool notify = true, bool save = true);
   void GotoNextGoldLevelAndStep(int level, int step, bool notify = true, bool save = true);
   /// Counts a new play day when today differs from the stored date; writes "date" and
   /// "playdays". Run at every start (a first start after a short wait), so play-day goals move.
   void checkPlayDays();
+
+  /// `value` + `amount`, held at the 32-bit limits instead of wrapping.
+  static int SaturatingAdd(int value, int amount);
 
   // --- text forms ---
   /// "1_3_2"; "" for an empty list.

@@ -180,8 +180,9 @@ int BulletMove::ResolveBonus() {
     Logger::LogError(fmt::format("------------- create bomb2 {}", i));
     StartOnHost(CreateBomb(point, "bomb"), "a blast");
     player.popY = 0;
-    player.AddGold(kGoldPerPoint, true, true);
-    player.goldOneStage(player.goldOneStage() + kGoldPerPoint);
+    // Saved with the bonus step the shot clears, so a kill between the two pays nothing twice.
+    player.AddGold(kGoldPerPoint, true, false);
+    player.goldOneStage(PlayerInfoManager::SaturatingAdd(player.goldOneStage(), kGoldPerPoint));
     StartOnHost(continueGoldSound(static_cast<int>(i)), "a coin sound");
   }
   return kGoldPerPoint * static_cast<int>(_blastingPointDataList.size());

@@ -14,11 +14,15 @@ constexpr int kShrinkingFrom = 29;
 void Prompt::show(engine::ui::Text& text) {
   tip = &text;
   showCount = kFrames;
+  _frames.Reset();
   text.object().setLocalScale(glm::vec3(0.0f));
 }
 
-void Prompt::onUpdate(float) {
-  if (showCount < 1) return;
+void Prompt::onUpdate(float delta) {
+  for (int due = _frames.Advance(delta); due > 0 && showCount > 0; --due) Step();
+}
+
+void Prompt::Step() {
   showCount -= 1;
   engine::ui::Text* text = tip.get();
   if (!text) return;

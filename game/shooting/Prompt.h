@@ -1,11 +1,13 @@
 #pragma once
 /// The floating tip's animation, on the tip object: a tip grows from nothing to 1.2 in 4 frames,
-/// holds for 16, shrinks to 0.3 over 30 and is emptied on the 50th frame.
+/// holds for 16, shrinks to 0.3 over 30 and is emptied on the 50th frame. The frames are those
+/// of a 60 Hz screen, counted from game time, so a tip lasts 5/6 s at any refresh rate.
 
 #include <string_view>
 
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
+#include "game/core/FrameSteps.h"
 
 namespace engine::ui {
 class Text;
@@ -31,6 +33,10 @@ class Prompt : public engine::Cloneable<Prompt, engine::Behaviour> {
 
  protected:
   void onUpdate(float delta) override;
+
+ private:
+  void Step();
+  FrameSteps _frames;
 };
 
 }  // namespace game

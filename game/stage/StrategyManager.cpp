@@ -3,6 +3,7 @@
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
 #include "game/config/GameDataManager.h"
+#include "game/core/DataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
@@ -278,17 +279,8 @@ engine::Sequence StrategyManager::PrepareNextLevelAndStep() {
   const engine::Handle<StrategyManager> self(this);
   co_await engine::waitSeconds(0.5f);
   if (!self) co_return;
-  PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-  player.AddScore(player.BasicScore(), true, true, true);
-  Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
+  if (!EndStep()) co_return;
   GameDataManager& data = GameDataManager::GetInstance();
-  const LevelData* levelData = data.GetLevelData(_level);
-  if (!levelData) co_return;
-  if (_step >= levelData->stepNum) {
-    Notify(NoticeConfig::NOTICE_SHOW_TOP_PROGRESS);
-    co_return;
-  }
-  player.GotoNextLevelAndStep(_level, _step + 1, true, true);
   if (const StepData* stepData = data.GetStepData(_level, _step + 1)) {
     const glm::vec3 offset(static_cast<float>(_step) * _stepDistance, 0.0f, 0.0f);
     Place(obstacleRoot(), _originalObstaclePos + offset);
@@ -306,6 +298,24 @@ engine::Sequence StrategyManager::PrepareNextLevelAndStep() {
   co_await engine::waitSeconds(1.0f);
   if (!self) co_return;
   ResetTarget(PlayerInfoManager::GetInstance().TargetType(), true, false);
+}
+
+bool StrategyManager::EndStep() {
+  // The step's score, its near misses, the gold and the move to the next step are one commit.
+  const auto commit = DataManager::Transaction();
+  PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  player.AddScore(player.BasicScore(), true, true, true);
+  player.SaveNearMiss();
+  player.SaveGold();
+  Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
+  const LevelData* levelData = GameDataManager::GetInstance().GetLevelData(_level);
+  if (!levelData) return false;
+  if (_step >= levelData->stepNum) {
+    Notify(NoticeConfig::NOTICE_SHOW_TOP_PROGRESS);
+    return false;
+  }
+  player.GotoNextLevelAndStep(_level, _step + 1, true, true);
+  return true;
 }
 
 void StrategyManager::OnNoticeLoadConfigAsyncComplete(int, const std::any&) {
@@ -339,6 +349,9 @@ void StrategyManager::resetCurrentLevel(int, const std::any&) {
 }
 
 void StrategyManager::gotoNextLevel(int, const std::any&) {
+  // The coins of a bonus level just played, should any be unsaved, go with the next level.
+  const auto commit = DataManager::Transaction();
+  PlayerInfoManager::GetInstance().SaveGold();
   _level += 1;
   _step = 1;
   PlayerInfoManager::GetInstance().calculateBestScore();

@@ -147,6 +147,9 @@ class StrategyManager : public engine::Tracked {
   void OpenUI(int uiID);
 
   engine::Sequence PrepareNextLevelAndStep();
+  /// Adds the cleared step's score and moves the record to the next step, as one commit; false
+  /// when the level has no next step (or no configuration).
+  bool EndStep();
   engine::Sequence clearTarget(int type, bool lieDown, bool isGold);
   engine::Sequence RealResetTarget(int type, bool lieDown, bool isGold);
   engine::Sequence continueTarget(int type, engine::Handle<engine::Object> target, bool lieDown,

@@ -7,6 +7,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
 #include "game/config/GameDataManager.h"
+#include "game/core/DataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
@@ -75,6 +76,9 @@ void StrategyManager::PrepareNextGoldLevelAndStep(int, const std::any&) {
   const int a = _goldStep;
   GameDataManager& data = GameDataManager::GetInstance();
   const LevelData* levelData = data.GetGoldLevelData(_goldLevel);
+  // The coins of the shot that cleared the step are saved with the next step, as one commit.
+  const auto commit = DataManager::Transaction();
+  player.SaveGold();
   if (!levelData || a >= levelData->stepNum) return;
   player.GotoNextGoldLevelAndStep(_goldLevel, a + 1, true, true);
   _goldLevel = player.GoldLevel();

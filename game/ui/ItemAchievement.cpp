@@ -3,6 +3,7 @@
 #include "engine/scene/object.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectable.h"
+#include "game/core/DataManager.h"
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
@@ -106,10 +107,14 @@ void ItemAchievement::Claim(int factor) {
                          : NoticeConfig::NOTICE_ACHIEVEMENT_REWARD,
              _data.id, _data);
   player.popY = -50;
-  player.AddGold(factor * _data.num);
+  {
+    // The reward and its claim are one commit: a kill pays both or neither.
+    const auto commit = DataManager::Transaction();
+    player.AddGold(factor * _data.num);
+    player.saveClaimedID(_data.id);
+  }
   SetShown(_btn_reward, false);
   SetShown(_btn_reward2, false);
-  player.saveClaimedID(_data.id);
   bus.Notify(NoticeConfig::NOTICE_PLAY_GOLD_SOUND);
   SetShown(claimed.get(), true);
   sendClaim(_data.id);

@@ -8,6 +8,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/sprite.h"
+#include "game/core/DataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
 #include "game/core/Logger.h"
@@ -154,9 +155,12 @@ void ShopItem::OnBtnRewardClick() {
   // Not affordable: the button sound comes from the test itself.
   if (!player.affordable(_data.num)) return;
   player.popY = 0;
-  player.AddGold(-_data.num);
-  SetShown(img_lock, false);
-  player.UnlockTarget(_data.id);
+  {
+    const auto commit = DataManager::Transaction();
+    player.AddGold(-_data.num);
+    SetShown(img_lock, false);
+    player.UnlockTarget(_data.id);
+  }
   _data.locked = false;
   Notify(NoticeConfig::NOTICE_PLAY_BUTTON);
   SetShown(btn_reward, false);
@@ -167,13 +171,14 @@ void ShopItem::showRandomPickBox(int tag, const std::any&) {
   if (tag != _data.id || _data.type != ShopItemData::TYPE_GUN) return;
   setSelectBox(true);
   timeTick = PICK_FRAMES;
+  _frames.Reset();
   _pickedFrame = scene().clock().frameCount;
 }
 
-void ShopItem::onUpdate(float) {
+void ShopItem::onUpdate(float delta) {
   if (_found) SetShown(img_equipped.get(), Equipped());
   if (timeTick <= 0 || scene().clock().frameCount == _pickedFrame) return;
-  timeTick -= 1;
+  timeTick -= _frames.Advance(delta);
   if (timeTick > 0) return;
   SetShown(cover, false);
   Notify(NoticeConfig::RANDOM_PICK_BOX_NEXT);

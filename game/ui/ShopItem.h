@@ -12,6 +12,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "game/core/FrameSteps.h"
 
 namespace engine::ui {
 class Button;
@@ -43,7 +44,7 @@ struct ShopItemData {
 
 class ShopItem : public engine::Behaviour {
  public:
-  /// Frames a random-pick highlight stays up.
+  /// 60 Hz frames of game time a random-pick highlight stays up.
   static constexpr std::int32_t PICK_FRAMES = 20;
   /// Where entry icons are loaded from, followed by the record's iconUrl.
   static constexpr const char* ICON_FOLDER = "Textures/ui/";
@@ -82,6 +83,7 @@ class ShopItem : public engine::Behaviour {
   engine::Handle<engine::ui::Image> img_lock;
   engine::Handle<engine::ui::Image> cover;
   std::int32_t timeTick = 0;
+  FrameSteps _frames;
   engine::Handle<engine::ui::Button> btn_reward;
   engine::Handle<engine::ui::Text> text_num;
   /// The "in use" badge; unlike the highlight (`cover`), it follows the player record.

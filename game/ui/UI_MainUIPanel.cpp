@@ -346,8 +346,9 @@ void UI_MainUIPanel::OnGoalClaimed(int, const std::any&) {
   _rewardCheckDue = true;
 }
 
-void UI_MainUIPanel::OnFrameUpdate(float, float) {
-  if (ccc < SCHEDULE_FRAMES) {
+void UI_MainUIPanel::OnFrameUpdate(float, float delta) {
+  const int due = _frames.Advance(delta);
+  for (int frame = 0; frame < due && ccc < SCHEDULE_FRAMES; ++frame) {
     ++ccc;
     if (ccc == REMOTE_SWITCH_FRAME) StartRemoteSwitch();
     if (ccc == PRELOAD_ADVERTS_FRAME) {
@@ -355,17 +356,18 @@ void UI_MainUIPanel::OnFrameUpdate(float, float) {
       SDKManager::GetInstance().LoadRewardedVideoAd();
     }
   }
-  if (_rotateSuperShoot) Spin();
-  if (_addSuperShootFillMount) Charge();
+  if (_rotateSuperShoot) Spin(delta);
+  for (int frame = 0; frame < due && _addSuperShootFillMount; ++frame) Charge();
   ShowSuperCaption();
   if (_hintUntilShot) PulseHint();
   if (_rewardCheckDue) ShowRewardDot();
 }
 
-void UI_MainUIPanel::Spin() {
+void UI_MainUIPanel::Spin(float delta) {
   Button* super = _superShoot.get();
   if (!super) return;
-  _spin = std::fmod(_spin + SPIN_DEGREES, 360.0f);
+  const float frames = delta / static_cast<float>(FrameSteps::FRAME_SECONDS);
+  _spin = std::fmod(_spin + SPIN_DEGREES * frames, 360.0f);
   engine::Object& object = super->object();
   object.setLocalRotation(glm::angleAxis(glm::radians(_spin), glm::vec3(0.0f, 0.0f, 1.0f)));
   // Two beats a turn.

@@ -26,6 +26,7 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "game/core/FrameSteps.h"
 #include "game/ui/UIBase.h"
 
 namespace engine {
@@ -44,14 +45,15 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
  public:
   /// The template the screen is made from.
   static constexpr const char* PATH = "Prefabs/UI/MainUI";
-  /// One charge step of the super shot: this many frame updates, each adding CHARGE_PER_FRAME to
-  /// the fill, so six whole steps make it ready.
+  /// One charge step of the super shot: this many 60 Hz frames of game time, each adding
+  /// CHARGE_PER_FRAME to the fill, so six whole steps make it ready. The frames here are always
+  /// 60 Hz frames counted from game time (FrameSteps), whatever the screen's refresh rate.
   static constexpr int CHARGE_FRAMES = 10;
   static constexpr float CHARGE_PER_FRAME = 0.0167f;
-  /// Degrees the ready super-shot button turns about its z axis each frame update.
+  /// Degrees the ready super-shot button turns about its z axis in each 1/60 s.
   static constexpr float SPIN_DEGREES = 3.0f;
-  /// Frame updates after which the remote switch request starts, the adverts are first
-  /// preloaded, and the count stops.
+  /// Frames after which the remote switch request starts, the adverts are first preloaded, and
+  /// the count stops.
   static constexpr int REMOTE_SWITCH_FRAME = 120;
   static constexpr int PRELOAD_ADVERTS_FRAME = 240;
   static constexpr int SCHEDULE_FRAMES = 250;
@@ -112,7 +114,7 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   /// The Tasks button's dot: shown while a goal can be claimed.
   void ShowRewardDot();
   void Charge();
-  void Spin();
+  void Spin(float delta);
   void ShowSwitches();
 
   using ButtonHandler = void (UI_MainUIPanel::*)();
@@ -186,6 +188,7 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   bool _addSuperShootFillMount = false;
   std::int32_t timeCount = 0;
   std::int32_t ccc = 0;
+  FrameSteps _frames;
 
   /// The "current" marks of the five steps, shown on the step being played.
   std::array<engine::Handle<engine::Object>, 5> _stepsCurrent;

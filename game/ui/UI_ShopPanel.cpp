@@ -13,6 +13,7 @@
 #include "engine/ui/selectable.h"
 #include "game/config/GameDataManager.h"
 #include "game/config/ResManager.h"
+#include "game/core/DataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
 #include "game/core/Logger.h"
@@ -332,6 +333,8 @@ void UI_ShopPanel::OnGunBtnUnlock() {
   Logger::Log(fmt::format("unlock gun num={}", locked));
   if (locked == 1) {
     player.popY = 0;
+    // The gun and the coins it costs are one commit.
+    const auto commit = DataManager::Transaction();
     player.UnlockGun(lastLocked);
     player.AddGold(-cost());
     SetInputBlock(false);
@@ -359,6 +362,8 @@ void UI_ShopPanel::showRandomPickBox(std::vector<std::int32_t>& sequence) {
   }
   PlayerInfoManager& player = PlayerInfoManager::GetInstance();
   player.popY = 0;
+  // The coins and the gun they buy are one commit.
+  const auto commit = DataManager::Transaction();
   player.AddGold(-GameDataManager::GetInstance().GetGunCostForRandomUnlock(
       static_cast<int>(player.OwnedGunList().size())));
   SetInputBlock(false);
@@ -381,8 +386,11 @@ void UI_ShopPanel::OnTargetBtnUnlock() {
   std::uniform_int_distribution<std::size_t> draw(0, locked.size() - 1);
   ShopItem& won = *locked[draw(Utils::Random())];
   player.popY = 0;
-  player.AddGold(-cost);
-  player.UnlockTarget(won.Data().id);
+  {
+    const auto commit = DataManager::Transaction();
+    player.AddGold(-cost);
+    player.UnlockTarget(won.Data().id);
+  }
   ShopItemData record = won.Data();
   record.locked = false;
   won.SetData(record);

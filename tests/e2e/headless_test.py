@@ -115,15 +115,23 @@ class BadInput(unittest.TestCase):
                 (["--headless", "--seconds", "1", "--bogus"], "--bogus"),
                 (["--headless", "--seconds", "soon"], "--seconds"),
                 (["--headless", "--seconds", "1", "--seed", "-3"], "--seed"),
+                (["--headless", "--seconds", "1", "--quality", "medium"], "--quality"),
                 (["--headless", "--seconds", "1", "--data-dir", blocker], blocker),
                 (["--headless", "--seconds", "1", "--data-dir", d, "--script", bad_script],
                  "unknown verb 'dance'"),
                 (["--headless", "--seconds", "1", "--data-dir", d, "--script",
                   os.path.join(d, "missing.txt")], "missing.txt"),
+                (["--headless", "--seconds", "nan"], "--seconds"),
+                (["--headless", "--seconds", "inf"], "--seconds"),
+                (["--headless", "--seconds", "1", "--frame-ms", "nan"], "--frame-ms"),
+                (["--headless", "--seconds", "1", "--data-dir", d, "--script", "/dev/zero"],
+                 "'/dev/zero' is not a file"),
+                (["--headless", "--seconds", "1", "--data-dir", d, "--script", d],
+                 "is not a file"),
             ]
             for args, named in cases:
                 done = run(*args)
-                self.assertNotEqual(done.returncode, 0, args)
+                self.assertEqual(done.returncode, 2, args)
                 self.assertIn(named, done.stderr, args)
 
 

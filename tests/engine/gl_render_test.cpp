@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/geometry/primitives.h"
@@ -84,7 +85,8 @@ class GlRender : public ::testing::Test {
   static void TearDownTestSuite() { window.reset(); }
   void SetUp() override {
     if (!window || window->api() == GraphicsApi::None) GTEST_SKIP() << "no display with OpenGL";
-    renderer = createGlRenderer();
+    // The pictures below are those of the full picture, whatever the driver.
+    renderer = createGlRenderer(GlRendererDesc{.quality = RenderQuality::High});
     ASSERT_EQ(dynamic_cast<NullRenderer*>(renderer.get()), nullptr);
   }
 
@@ -432,6 +434,23 @@ TEST_F(GlRender, AWarmUpReadiesTheSceneButLeavesTheShownPictureAlone) {
   EXPECT_EQ(glRendererStats(*renderer).textsKept, 1u);
 }
 
+TEST_F(GlRender, AtLowQualityTheSceneStillFillsTheWindowAndTheUiKeepsItsPixels) {
+  renderer = createGlRenderer(GlRendererDesc{.quality = RenderQuality::Low});
+  ASSERT_EQ(glRendererQuality(*renderer), RenderQuality::Low);
+  Scene scene;
+  camera(scene);
+  mesh(scene, primitives::box({2.0f, 2.0f, 2.0f}), {0.0f, 0.0f, 6.0f}, {0.8f, 0.2f, 0.1f, 1.0f});
+  Object& c = canvas(scene);
+  uiObject(scene, &c, {20.5f, 20.5f}, {1.0f, 1.0f})
+      .addComponent<ui::Image>()
+      .setColor({1.0f, 1.0f, 1.0f, 1.0f});
+  const Pixels p = draw(scene);
+  EXPECT_TRUE(near(p.center(), bytes({0.8f, 0.2f, 0.1f})));
+  EXPECT_TRUE(near(p.at(kWidth - 3, kHeight - 3), bytes({0.1f, 0.2f, 0.3f})));
+  EXPECT_TRUE(near(p.at(20, 20), {255, 255, 255})) << "a one-pixel image stays one sharp pixel";
+  EXPECT_TRUE(near(p.at(21, 20), bytes({0.1f, 0.2f, 0.3f})));
+}
+
 TEST_F(GlRender, ReadingPixelsOutsideTheFrameIsRefusedAndLogged) {
   Scene scene;
   camera(scene);
@@ -442,6 +461,21 @@ TEST_F(GlRender, ReadingPixelsOutsideTheFrameIsRefusedAndLogged) {
   EXPECT_FALSE(renderer->readPixels(-1, 0, 4, 4, rgba));
   EXPECT_TRUE(rgba.empty());
   EXPECT_EQ(capture.errors.size(), 2u);
+}
+
+TEST(RenderQualityChoice, SoftwareRenderersDrawLowAndEverythingElseHigh) {
+  const std::pair<const char*, RenderQuality> cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", RenderQuality::Low},
+      {"softpipe", RenderQuality::Low},
+      {"Google SwiftShader", RenderQuality::Low},
+      {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)",
+       RenderQuality::Low},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", RenderQuality::High},
+      {"Adreno (TM) 640", RenderQuality::High},
+      {"Mali-G78", RenderQuality::High},
+      {"", RenderQuality::High},
+  };
+  for (const auto& [name, quality] : cases) EXPECT_EQ(qualityForRenderer(name), quality) << name;
 }
 
 TEST(Screenshot, APngHoldsThePixelsTopRowFirst) {

@@ -68,6 +68,16 @@ TEST_F(Http, RefusesEverySchemeButHttpAndHttps) {
   }
 }
 
+TEST_F(Http, TakesTheSchemeInAnyCase) {
+  const std::string address = "://127.0.0.1:" + std::to_string(server.Port()) + "/switch";
+  for (const char* scheme : {"HTTP", "Http", "hTtP"}) {
+    auto request = httpGet(scheme + address);
+    Finish(*request);
+    EXPECT_TRUE(request->succeeded()) << scheme << ": " << request->error();
+    EXPECT_EQ(request->body(), "0") << scheme;
+  }
+}
+
 TEST_F(Http, RefusesARedirectToAnotherScheme) {
   auto request = httpGet(server.Url("/redirect-to-ftp"));
   Finish(*request);

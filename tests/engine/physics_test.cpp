@@ -559,6 +559,35 @@ TEST_F(PhysicsTest, AnExplosionPushesBodiesAwayFromItsCentreAndNotThoseOutsideIt
   EXPECT_EQ(bodies[4]->velocity(), glm::vec3(0.0f));
 }
 
+// Where the top of a stack of three tilted boxes dropped onto a floor stands after a second: a
+// stack settles differently with more solver passes. `stackPasses` are its boxes' passes; a box
+// of `farPasses` falls onto the floor 20 units away when it is more than 0.
+glm::vec3 topOfADroppedStack(int stackPasses, int farPasses) {
+  Scene scene;
+  PhysicsWorld::attach(scene);
+  auto box = [&scene](glm::vec3 at, glm::vec3 size, int passes) -> Object& {
+    Object& made = scene.createObject("box");
+    made.setPosition(at);
+    made.setRotation(glm::angleAxis(0.3f * at.y, glm::vec3(0, 0, 1)));
+    made.addComponent<BoxCollider>(BoxColliderDesc{.size = size});
+    if (passes > 0) made.addComponent<RigidBody>(RigidBodyDesc{.solverIterations = passes});
+    return made;
+  };
+  box({0, -0.5f, 0}, {60, 1, 60}, 0).setRotation(glm::quat(1, 0, 0, 0));
+  Object* top = nullptr;
+  for (float i = 0.0f; i < 3.0f; ++i)
+    top = &box({0.1f * i, 0.6f + 1.05f * i, 0}, glm::vec3(1), stackPasses);
+  if (farPasses > 0) box({20, 1, 0}, glm::vec3(1), farPasses);
+  for (int i = 0; i < 50; ++i) scene.tick(kStep);
+  return top->position();
+}
+
+TEST(PhysicsSolverPasses, BodiesThatNeverTouchABodyOfManyPassesMoveAsIfItWereNotThere) {
+  const glm::vec3 alone = topOfADroppedStack(10, 0);
+  EXPECT_EQ(topOfADroppedStack(10, 255), alone);
+  EXPECT_NE(topOfADroppedStack(255, 0), alone) << "the stack does not show its passes";
+}
+
 // --- copies, templates, lookups ---
 
 TEST_F(PhysicsTest, CloneCopiesCollidersAndBodiesThatThenStandOnTheirOwn) {

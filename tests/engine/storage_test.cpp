@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,12 +268,13 @@ TEST_F(StoreTest, ValuesSurviveClosingAndReopeningTheFile) {
 
   std::vector<Entry> expected = edgeValues();
   expected.push_back({"replaced", "two"});
-  const auto reopened = SqliteStore::open(file);
-  EXPECT_TRUE(reopened->healthy());
-  EXPECT_TRUE(identical(reopened->entries(), sortedByKey(expected)))
-      << testing::PrintToString(reopened->entries());
-
-  reopened->removeAll();
+  {
+    const auto reopened = SqliteStore::open(file);
+    EXPECT_TRUE(reopened->healthy());
+    EXPECT_TRUE(identical(reopened->entries(), sortedByKey(expected)))
+        << testing::PrintToString(reopened->entries());
+    reopened->removeAll();
+  }
   EXPECT_EQ(SqliteStore::open(file)->entries(), std::vector<Entry>());
 }
 
@@ -318,6 +320,7 @@ TEST_F(StoreTest, EveryValueCommittedBeforeAKillIsThereAfterIt) {
       << "the writer stopped by itself after " << reports << " writes";
 
   const auto store = SqliteStore::open(file);
+  EXPECT_EQ(store->access(), SqliteStore::Access::Writable);
   EXPECT_TRUE(store->healthy());
   int missing = 0;
   for (int32_t index = 0; index <= last; ++index) {
@@ -460,20 +463,209 @@ TEST_F(StoreTest, WhereNoFileCanBeWrittenTheStoreKeepsValuesInMemoryAndIsNotHeal
   EXPECT_EQ(readFile(folder_ / "plain file"), "not a folder");
 }
 
-TEST_F(StoreTest, AFailedWriteIsLoggedWithItsKeyAndMarksTheStoreUnhealthy) {
+// Files may not grow past their present size while one lives, as on a full disk.
+class DiskFull {
+ public:
+  explicit DiskFull(const std::string& file) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit full = before_;
+    full.rlim_cur = static_cast<rlim_t>(fs::file_size(file));
+    setrlimit(RLIMIT_FSIZE, &full);
+  }
+  ~DiskFull() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    signal(SIGXFSZ, previousHandler_);
+  }
+  DiskFull(const DiskFull&) = delete;
+  DiskFull& operator=(const DiskFull&) = delete;
+
+ private:
+  rlimit before_{};
+  sighandler_t previousHandler_ = nullptr;
+};
+
+TEST_F(StoreTest, AFailedCommitIsLoggedWithItsKeysAndSavedWithTheNextOneThatSucceeds) {
   const std::string file = path("store.db");
-  const auto store = SqliteStore::open(file);
-  store->setInt("saved", 1);
   {
+    const auto store = SqliteStore::open(file);
+    store->setInt("saved", 1);
+    {
+      const DiskFull full(file + "-wal");
+      const KeyValueStore::Transaction change(*store);
+      store->setString("blocked", std::string(20'000, 'b'));
+      store->setInt("with it", 2);
+    }
+    EXPECT_FALSE(store->healthy());
+    EXPECT_TRUE(logged(engine::log::Severity::Error, {file, "'blocked'", "'with it'"}));
+    EXPECT_EQ(store->getInt("with it"), 2) << "the change holds while the store is open";
+
+    logged_.clear();
+    store->setInt("later", 3);
+    EXPECT_TRUE(store->healthy());
+    EXPECT_TRUE(logged(engine::log::Severity::Info, {file, "saves again"}));
+  }
+  const auto reopened = SqliteStore::open(file);
+  EXPECT_EQ(reopened->getInt("with it"), 2);
+  EXPECT_EQ(reopened->getInt("later"), 3);
+  EXPECT_EQ(reopened->getString("blocked")->size(), 20'000u);
+}
+
+TEST_F(StoreTest, ACommitThatFindsAnotherProgramWritingFailsAndIsSavedWithTheNextOne) {
+  const std::string file = path("store.db");
+  {
+    const auto store = SqliteStore::open(file);
+    store->setInt("saved", 1);
+    {
+      RawDatabase other(file);
+      other.run("BEGIN IMMEDIATE");  // holds the write lock
+      store->setInt("blocked", 2);
+      EXPECT_FALSE(store->healthy());
+      EXPECT_TRUE(logged(engine::log::Severity::Error, {file, "'blocked'"}));
+      EXPECT_EQ(store->getInt("blocked"), 2) << "the change holds while the store is open";
+    }
+    store->setInt("later", 3);
+    EXPECT_TRUE(store->healthy());
+  }
+  EXPECT_EQ(SqliteStore::open(file)->entries(),
+            (std::vector<Entry>{{"blocked", 2}, {"later", 3}, {"saved", 1}}));
+
+  // Still failing when the store closes, the change gets its last try then.
+  {
+    const auto store = SqliteStore::open(file);
     RawDatabase other(file);
-    other.run("BEGIN IMMEDIATE");  // holds the write lock
-    store->setInt("blocked", 2);
+    other.run("BEGIN IMMEDIATE");
+    store->setInt("at the end", 4);
+    EXPECT_FALSE(store->healthy());
+    other.run("ROLLBACK");
+  }
+  EXPECT_EQ(SqliteStore::open(file)->getInt("at the end"), 4);
+}
+
+// Runs `body` in a child process and gives its exit status; a failed expectation in the child is
+// its exit status 1.
+int inChild(const std::function<bool()>& body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body() ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(StoreTest, ATransactionCommitsEverythingSetInItAtItsEndOrNothingBeforeIt) {
+  const std::string file = path("store.db");
+  SqliteStore::open(file)->setInt("before", 1);
+
+  // A process that dies inside the scope, nested scope closed or not, leaves none of it.
+  for (const bool innerClosed : {false, true}) {
+    EXPECT_EQ(inChild([&]() -> bool {
+                const auto store = SqliteStore::open(file);
+                const KeyValueStore::Transaction outer(*store);
+                store->setInt("level", 8);
+                {
+                  const KeyValueStore::Transaction inner(*store);
+                  store->setInt("step", 1);
+                  if (!innerClosed) _exit(store->getInt("step") == 1 ? 0 : 1);
+                }
+                _exit(store->getInt("level") == 8 ? 0 : 1);
+                return false;
+              }),
+              0);
+    EXPECT_EQ(SqliteStore::open(file)->entries(), (std::vector<Entry>{{"before", 1}}));
   }
 
-  EXPECT_FALSE(store->healthy());
-  EXPECT_TRUE(logged(engine::log::Severity::Error, {file, "'blocked'"}));
-  EXPECT_EQ(store->getInt("blocked"), 2) << "the change holds while the store is open";
-  EXPECT_EQ(SqliteStore::open(file)->entries(), (std::vector<Entry>{{"saved", 1}}));
+  int commits = 0;
+  {
+    const auto store = SqliteStore::open(file);
+    store->setCommitObserver([&] { ++commits; });
+    const KeyValueStore::Transaction outer(*store);
+    store->setInt("level", 8);
+    {
+      const KeyValueStore::Transaction inner(*store);
+      store->setInt("step", 1);
+      store->remove("before");
+    }
+    EXPECT_EQ(commits, 0);
+  }
+  EXPECT_EQ(commits, 1);
+  {
+    const auto store = SqliteStore::open(file);
+    store->setCommitObserver([&] { ++commits; });
+    store->setInt("level", 8);
+    store->remove("never set");
+    EXPECT_EQ(commits, 1) << "what a key already holds is not committed again";
+    store->setFloat("level", 8.0f);
+    EXPECT_EQ(commits, 2);
+  }
+  EXPECT_EQ(SqliteStore::open(file)->entries(), (std::vector<Entry>{{"level", 8.0f}, {"step", 1}}));
+}
+
+TEST_P(EveryStore, ReadsInsideATransactionSeeItsChanges) {
+  store_->setInt("gold", 100);
+  {
+    const KeyValueStore::Transaction outer(*store_);
+    store_->setInt("gold", 10);
+    const KeyValueStore::Transaction inner(*store_);
+    store_->setString("owned", "1_2");
+    EXPECT_TRUE(store_->inTransaction());
+    EXPECT_EQ(store_->getInt("gold"), 10);
+    EXPECT_EQ(store_->getString("owned"), "1_2");
+  }
+  EXPECT_FALSE(store_->inTransaction());
+  EXPECT_EQ(store_->entries(), (std::vector<Entry>{{"gold", 10}, {"owned", "1_2"}}));
+  EXPECT_TRUE(store_->healthy());
+}
+
+TEST_F(StoreTest, ASecondStoreOnAFileInUseReadsNothingAndSaysSo) {
+  const std::string file = path("store.db");
+  const auto first = SqliteStore::open(file);
+  first->setInt("gold", 5);
+
+  const auto second = SqliteStore::open(file);
+
+  EXPECT_EQ(second->access(), SqliteStore::Access::InUse);
+  EXPECT_FALSE(second->healthy());
+  EXPECT_EQ(second->entries(), std::vector<Entry>());
+  EXPECT_TRUE(logged(engine::log::Severity::Error, {file, "in use"}));
+  first->setInt("gold", 6);
+  EXPECT_TRUE(first->healthy()) << "the first one still saves";
+  EXPECT_TRUE(filesStartingWith("store.db.corrupt-").empty());
+}
+
+TEST_F(StoreTest, ASoundFileThatCannotBeWrittenIsReadAndKeptAsItIs) {
+  const std::string file = path("store.db");
+  SqliteStore::open(file)->setInt("gold", 123);
+  const std::string bytes = readFile(file);
+  // Root writes whatever the permissions say, so the store is opened as somebody else.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+
+  EXPECT_EQ(inChild([&] {
+              if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) return false;
+              const auto store = SqliteStore::open(file);
+              if (store->access() != SqliteStore::Access::ReadOnly) return false;
+              if (store->getInt("gold") != 123 || store->healthy()) return false;
+              store->setInt("gold", 124);
+              return store->getInt("gold") == 124 && !store->healthy();
+            }),
+            0);
+  EXPECT_TRUE(readFile(file) == bytes);
+  EXPECT_TRUE(filesStartingWith("store.db.corrupt-").empty());
+}
+
+TEST_F(StoreTest, AnIntegerStoredBeyond32BitsReadsAsTheNearestOneWithAWarning) {
+  const std::string file = path("store.db");
+  SqliteStore::open(file)->setInt("good", 1);
+  RawDatabase(file).run(
+      "INSERT INTO entries (key, kind, int_value) VALUES ('gold', 'int', 5000000000), "
+      "('debt', 'int', -5000000000)");
+
+  const auto store = SqliteStore::open(file);
+
+  EXPECT_EQ(store->getInt("gold"), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(store->getInt("debt"), std::numeric_limits<int32_t>::min());
+  EXPECT_TRUE(logged(engine::log::Severity::Warning, {file, "5000000000", "'gold'"}));
 }
 
 }  // namespace

@@ -110,6 +110,42 @@ TEST_F(Config, BrokenDocumentsFailWithTheFileAndTheReason) {
   }
 }
 
+TEST_F(Config, ANumberItsFieldCannotHoldIsADataErrorNamingTheFileTheElementAndTheMember) {
+  struct Case {
+    Doc doc;
+    const char* text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {Doc::Gun, R"({"data":[{"gunType":1},{"gunType":1e308}]})", "element 1: \"gunType\""},
+      {Doc::Gun, R"({"data":[{"gunType":2147483648}]})", "\"gunType\" is out of range"},
+      {Doc::Gun, R"({"data":[{"gunType":-2147483649}]})", "\"gunType\" is out of range"},
+      {Doc::Gun, R"({"data":[{"gunType":18446744073709551615}]})", "\"gunType\""},
+      {Doc::Gun, R"({"data":[{"gunType":"99999999999"}]})", "\"gunType\" is out of range"},
+      {Doc::Gun, R"({"data":[{"gunType":1,"speed":1e39}]})", "\"speed\" is out of range"},
+      {Doc::Gun, R"({"data":[{"gunType":1,"lifetime":"inf"}]})", "\"lifetime\""},
+      {Doc::Gun, R"({"data":[{"gunType":1,"lifetime":"nan"}]})", "\"lifetime\""},
+      {Doc::Level, R"({"data":[{"level":-1e12}]})", "element 0: \"level\""},
+      {Doc::GoldLevel, R"({"data":[{"level":1,"data":[{"step":1,"obstacle_list":
+                            [{"obj_type":1e20,"index":0}]}]}]})",
+       "\"obj_type\" is out of range"},
+      {Doc::Target, R"({"data":[{"tar_type":1,"position":"nan_0_0","scale":"1_1_1",
+                         "rotation":"0_0_0_1"}]})",
+       "\"position\" is not numbers"},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    EXPECT_FALSE(data.ReadDocument(c.doc, "Config/x", c.text)) << c.text;
+    ASSERT_EQ(errors.size(), 1u) << c.text;
+    EXPECT_NE(errors[0].find("configuration 'Config/x': element"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+  }
+  ASSERT_TRUE(data.ReadDocument(Doc::Gun, "Config/gun",
+                                R"({"data":[{"gunType":2147483647,"speed":-3.4e38}]})"))
+      << "the ends of the ranges still read";
+  EXPECT_FLOAT_EQ(data.GetGunData(2147483647)->bulletSpeed, -3.4e38f);
+}
+
 TEST_F(Config, LevelsCountElementsAndFindStepsByNumber) {
   ASSERT_TRUE(data.ReadDocument(Doc::Level, "Config/level", R"({"data":[
       {"level":1,"data":[{"step":1,"obstacle_strategy":4,

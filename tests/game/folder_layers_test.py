@@ -22,6 +22,7 @@ UPWARD = {
     ("stage/StrategyManagerTargets.cpp", "shooting"): "the stage flow puts up the gun",
     ("shooting/BulletMove.cpp", "debug"): "a resolved shot writes its headless trace line",
     ("shooting/Gun.cpp", "debug"): "a fired shot writes its headless trace line",
+    ("ui/SaveNotice.cpp", "debug"): "telling the player progress can't be saved writes a trace line",
 }
 
 INCLUDE = re.compile(r'#include "game/([a-z_]+)/')

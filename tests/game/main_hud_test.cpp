@@ -263,6 +263,42 @@ TEST_F(MainHud, TheSuperShotIsReadyAfterSixHitsAtLeastTenFramesApart) {
   }
 }
 
+TEST_F(MainHud, TheSuperShotChargesAndSpinsAtItsSixtyHertzPaceAtEveryRefreshRate) {
+  struct Case {
+    const char* what;
+    float frame;
+  };
+  const Case cases[] = {{"30 Hz", 1.0f / 30.0f},
+                        {"60 Hz", 1.0f / 60.0f},
+                        {"90 Hz", 1.0f / 90.0f},
+                        {"120 Hz", 1.0f / 120.0f}};
+  for (const Case& c : cases) {
+    Open();
+    // Five hits a second apart, then 6/60 s: five whole charge steps and six frames of the sixth.
+    auto seconds = [&](float length) {
+      for (int i = 0, n = static_cast<int>(std::lround(length / c.frame)); i < n; ++i)
+        scene.tick(c.frame);
+    };
+    for (int hit = 0; hit < 5; ++hit) {
+      Notify(NoticeConfig::NOTICE_PLAY_HIT_SOUND);
+      seconds(1.0f);
+    }
+    Notify(NoticeConfig::NOTICE_PLAY_HIT_SOUND);
+    seconds(6.0f / 60.0f);
+    EXPECT_NEAR(SuperFill().fillAmount(), 56 * 0.0167f, 1e-4f) << c.what;
+    EXPECT_FALSE(SuperReady()) << c.what;
+    seconds(1.0f);
+    EXPECT_TRUE(SuperReady()) << c.what;
+    const float spinSeconds = 1.0f - 4.0f / 60.0f;
+    const glm::vec3 turned = glm::degrees(glm::eulerAngles(Widget("super_shoot")->localRotation()));
+    // 3 degrees each 1/60 s, from the frame after the charge completed.
+    EXPECT_NEAR(std::abs(turned.z), 3.0f * 60.0f * spinSeconds, 3.0f * 60.0f * c.frame + 0.5f)
+        << c.what;
+    UIManager::OnCloseUI(UIConfig::UI_MAINPANEL);
+    Frames(1);
+  }
+}
+
 TEST_F(MainHud, TheSuperShotChargesEvenWithTheSoundOff) {
   Open();
   Tap("btn_setting");

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <utility>
 
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
 #include "engine/storage/store.h"
 #include "game/config/GameDataManager.h"
+#include "game/core/DataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
@@ -16,6 +19,43 @@ using game::NoticeConfig;
 using game::PlayerInfoManager;
 
 namespace {
+
+// A store in memory that counts its commits: a change made alone is one, and so is every
+// outermost transaction that changed something.
+class CountingStore final : public engine::KeyValueStore {
+ public:
+  std::optional<Value> get(std::string_view key) const override { return values_.get(key); }
+  void set(std::string_view key, Value value) override {
+    values_.set(key, std::move(value));
+    changed();
+  }
+  void remove(std::string_view key) override {
+    values_.remove(key);
+    changed();
+  }
+  void removeAll() override {
+    values_.removeAll();
+    changed();
+  }
+  std::vector<Entry> entries() const override { return values_.entries(); }
+  bool healthy() const override { return true; }
+  int commits = 0;
+
+ protected:
+  void commitTransaction() override {
+    if (std::exchange(changedInTransaction_, false)) ++commits;
+  }
+
+ private:
+  void changed() {
+    if (inTransaction())
+      changedInTransaction_ = true;
+    else
+      ++commits;
+  }
+  engine::MemoryStore values_;
+  bool changedInTransaction_ = false;
+};
 
 class PlayerRecord : public ::testing::Test {
  protected:
@@ -44,7 +84,7 @@ class PlayerRecord : public ::testing::Test {
     for (float t = 0; t < seconds; t += 1.0f / 60.0f) scene.tick(1.0f / 60.0f);
   }
 
-  engine::MemoryStore store;
+  CountingStore store;
   engine::Scene scene;
   engine::Behaviour& host = scene.createObject("host").addComponent<engine::Behaviour>();
   std::map<int, int> posted;
@@ -131,6 +171,24 @@ TEST_F(PlayerRecord, BasicAndBestScoreFollowTheLevel) {
   }
 }
 
+TEST_F(PlayerRecord, BestScoreOfTheLargestStoredValuesStaysWithinAnInt) {
+  const int most = std::numeric_limits<int>::max();
+  const int least = std::numeric_limits<int>::min();
+  const struct {
+    int level, score, basic, best;
+  } cases[] = {{most, most, 1342177284, most},
+               {most, 100, 1342177284, most},
+               {1, least, 5, 50},  // a score stored below 0 reads as 0
+               {1, most - 10, 5, most}};
+  for (const auto& c : cases) {
+    store.setInt("level", c.level);
+    store.setInt("score", c.score);
+    PlayerInfoManager& p = read();
+    EXPECT_EQ(p.BasicScore(), c.basic) << c.level << " " << c.score;
+    EXPECT_EQ(p.BestScore(), c.best) << c.level << " " << c.score;
+  }
+}
+
 TEST_F(PlayerRecord, ANearMissDoublesTheNextScoreOnceAndTitlesItsTip) {
   PlayerInfoManager& p = read();
   game::PromptManager::addNearMissTip();
@@ -207,10 +265,76 @@ TEST_F(PlayerRecord, PlayDaysCountOnlyANewDate) {
   EXPECT_EQ(store.getInt("playdays"), 4);
 }
 
-TEST_F(PlayerRecord, NearMissesSurviveARestart) {
+TEST_F(PlayerRecord, NearMissesSurviveARestartOnceTheirStepIsSaved) {
+  PlayerInfoManager& p = read();
+  p.addNearMiss();
+  p.addNearMiss();
+  EXPECT_EQ(read().NearMiss(), 0) << "a near miss belongs to its step, saved when it ends";
   read().addNearMiss();
-  read().addNearMiss();
+  PlayerInfoManager::GetInstance().addNearMiss();
+  PlayerInfoManager::GetInstance().SaveNearMiss();
   EXPECT_EQ(read().NearMiss(), 2);
+}
+
+TEST_F(PlayerRecord, EachChangeOfSeveralKeysIsOneCommitAndJoinsAnOpenOne) {
+  PlayerInfoManager& p = read();
+  const auto commitsOf = [&](auto change) {
+    const int before = store.commits;
+    change();
+    return store.commits - before;
+  };
+  EXPECT_EQ(commitsOf([&] { p.AddScore(5); }), 1);
+  EXPECT_EQ(commitsOf([&] { p.GotoNextLevelAndStep(2, 1); }), 1);
+  EXPECT_EQ(commitsOf([&] { p.GotoNextGoldLevelAndStep(1, 2); }), 1);
+  EXPECT_EQ(commitsOf([&] { p.SaveDataToCache(); }), 1);
+  EXPECT_EQ(commitsOf([&] {
+              const auto commit = game::DataManager::Transaction();
+              p.AddGold(-90);
+              p.UnlockGun(4);
+              p.GotoNextLevelAndStep(2, 2);
+            }),
+            1);
+  EXPECT_EQ(store.getString("owned_gun_list"), "1_4");
+
+  store.setString("date", "2026:12:22");
+  store.setInt("level", -3);
+  store.setInt("playdays", 3);
+  EXPECT_EQ(commitsOf([&] { read(); }), 1) << "the start-up writes back in one commit";
+  EXPECT_EQ(store.getInt("playdays"), 4);
+}
+
+TEST_F(PlayerRecord, GoldScoreAndTheirTotalsStopAtTheLimitInsteadOfWrapping) {
+  constexpr int kMost = std::numeric_limits<int>::max();
+  store.setInt("gold", kMost);
+  store.setInt("score", kMost - 3);
+  store.setInt("accumulateGold", kMost - 1);
+  store.setInt("level", kMost);
+  PlayerInfoManager& p = read();
+  EXPECT_EQ(p.BestScore(), kMost);
+
+  p.AddGold(1);
+  p.AddScore(7);
+  EXPECT_EQ(p.Gold(), kMost);
+  EXPECT_EQ(p.Score(), kMost);
+  EXPECT_EQ(p.AccumulateScore(), kMost);
+  EXPECT_EQ(store.getInt("gold"), kMost);
+  p.AddGold(-kMost);
+  p.AddGold(-kMost);
+  p.AddGold(-kMost);
+  EXPECT_EQ(p.Gold(), std::numeric_limits<int>::min());
+  EXPECT_EQ(PlayerInfoManager::SaturatingAdd(kMost, kMost), kMost);
+}
+
+TEST_F(PlayerRecord, CountsStoredBelowZeroReadAsZeroAndAreRewritten) {
+  for (const char* key : {"gold", "score", "accumulateGold", "playdays", "nearmiss"})
+    store.setInt(key, -5);
+  PlayerInfoManager& p = read();
+  EXPECT_EQ(p.Gold(), 0);
+  EXPECT_EQ(p.Score(), 0);
+  EXPECT_EQ(p.AccumulateScore(), 0);
+  EXPECT_EQ(p.NearMiss(), 0);
+  for (const char* key : {"gold", "score", "accumulateGold", "nearmiss"})
+    EXPECT_EQ(store.getInt(key), 0) << key;
 }
 
 struct NextLevelCase {

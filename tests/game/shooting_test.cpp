@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -487,6 +488,99 @@ TEST_F(Shooting, ASuperShotShattersTheObstaclesOnItsWayAndShakesTheCameraOnce) {
   EXPECT_EQ(Find("fracturedObstacle_0"), nullptr) << "shattered copies live one second";
 }
 
+// ================================ the look of the break ================================
+
+/// Where every chunk of every broken object is, frame by frame: "<kit>/<chunk> <frame>" to its
+/// world position.
+using BreakPaths = std::map<std::string, glm::vec3>;
+
+/// Chunks may drift this far (world units) from the recorded break and still look the same: a
+/// target is 1.2 units across, its chunks 0.2 to 0.5 units, and they fly 2 to 11 units in the
+/// second recorded.
+constexpr float kSameLook = 0.05f;
+/// The break is recorded from the shot on: the blast comes 0.26 s after it, then one second of
+/// flight.
+constexpr int kBreakFrames = 64;
+
+struct BreakCase {
+  const char* name;
+  int shotKind;
+  /// Obstacle templates on the shot line, at world x.
+  std::vector<std::pair<const char*, float>> obstacles;
+};
+
+class BreakLook : public Shooting, public ::testing::WithParamInterface<BreakCase> {
+ protected:
+  void RecordFrame(int frame, BreakPaths& paths) const {
+    std::vector<engine::Fracturable*> kits;
+    for (std::size_t i = 0; i < scene.rootCount(); ++i)
+      scene.root(i)->getComponentsInChildren(kits, true);
+    for (const engine::Fracturable* kit : kits) {
+      if (kit->object().destroyed()) continue;
+      for (std::size_t c = 0; c < kit->chunkCount(); ++c) {
+        const engine::FractureChunk* chunk = kit->chunk(c);
+        if (!chunk || !chunk->detached() || chunk->object().destroyed()) continue;
+        paths[fmt::format("{}/{} {}", kit->object().name(), c, frame)] = chunk->object().position();
+      }
+    }
+  }
+  static std::string FixturePath(const char* name) {
+    return std::string(VELTRAP_GAME_FIXTURES) + "/break_" + name + ".txt";
+  }
+  static void Write(const std::string& path, const BreakPaths& paths) {
+    std::ofstream out(path);
+    for (const auto& [key, at] : paths) out << fmt::format("{} {} {} {}\n", key, at.x, at.y, at.z);
+  }
+  static BreakPaths Read(const std::string& path) {
+    BreakPaths paths;
+    std::ifstream in(path);
+    std::string kit, frame;
+    glm::vec3 at;
+    while (in >> kit >> frame >> at.x >> at.y >> at.z) paths[kit + " " + frame] = at;
+    return paths;
+  }
+};
+
+// The fixtures were recorded from the game as it broke its targets when every body in the world
+// solved its contacts as often as the blast asks; set VELTRAP_RECORD_BREAKS=1 to record them again.
+TEST_P(BreakLook, ChunksFlyAlongTheRecordedPaths) {
+  const BreakCase& c = GetParam();
+  PutTarget();
+  for (const auto& [name, x] : c.obstacles) PutObstacle(name, x);
+  MakeGun();
+  Shoot(c.shotKind);
+  BreakPaths paths;
+  for (int frame = 0; frame < kBreakFrames; ++frame) {
+    scene.tick(kFrame);
+    RecordFrame(frame, paths);
+  }
+  ASSERT_GT(paths.size(), 100u) << "the shot broke nothing";
+
+  const std::string fixture = FixturePath(c.name);
+  if (std::getenv("VELTRAP_RECORD_BREAKS")) Write(fixture, paths);
+  const BreakPaths recorded = Read(fixture);
+  ASSERT_EQ(recorded.size(), paths.size()) << fixture;
+  float farthest = 0.0f;
+  std::string where;
+  for (const auto& [key, at] : paths) {
+    const auto found = recorded.find(key);
+    ASSERT_NE(found, recorded.end()) << key << " was not in the recorded break";
+    const float off = glm::length(at - found->second);
+    if (off > farthest) {
+      farthest = off;
+      where = key;
+    }
+  }
+  EXPECT_LE(farthest, kSameLook) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shooting, BreakLook,
+                         ::testing::Values(BreakCase{"PlainShotAtTheTarget", 0, {}},
+                                           BreakCase{"SuperShotThroughTwoObstacles",
+                                                     1,
+                                                     {{"cube", 55.0f}, {"disc", 50.0f}}}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(Shooting, APlainShotStoppedByDebrisJustDisappears) {
   PutTarget();
   engine::Object& debris = PutObstacle("cube", 50.0f);
@@ -808,7 +902,7 @@ TEST_F(Tips, ATipGrowsHoldsShrinksAndIsEmptiedOnItsFiftiethFrame) {
   EXPECT_EQ(Scale(), 0.0f);
   std::vector<float> scales;
   for (int frame = 0; frame < 50; ++frame) {
-    scene.tick(kFrame);
+    scene.tick(1.0f / 60.0f);
     scales.push_back(Scale());
   }
   EXPECT_NEAR(scales[3], 1.2f, 1e-4f);
@@ -820,13 +914,44 @@ TEST_F(Tips, ATipGrowsHoldsShrinksAndIsEmptiedOnItsFiftiethFrame) {
   EXPECT_EQ(text->text(), "+5") << "the near-miss flag lasts one tip";
 }
 
+TEST_F(Tips, ATipTakesTheSameGameTimeAtEveryRefreshRate) {
+  // At 60 Hz: grown to 1.2 after 4 frames, held to the 20th, 0.9 after 30, gone after 50.
+  struct Case {
+    const char* what;
+    float frame;
+  };
+  const Case cases[] = {{"30 Hz", 1.0f / 30.0f},
+                        {"60 Hz", 1.0f / 60.0f},
+                        {"90 Hz", 1.0f / 90.0f},
+                        {"120 Hz", 1.0f / 120.0f}};
+  for (const Case& c : cases) {
+    game::PromptManager::AddPrompt("+7");
+    float played = 0.0f;
+    auto until = [&](float seconds) {
+      while (played + c.frame / 2 < seconds) {
+        scene.tick(c.frame);
+        played += c.frame;
+      }
+    };
+    until(4.0f / 60.0f);
+    EXPECT_NEAR(Scale(), 1.2f, 1e-4f) << c.what;
+    until(20.0f / 60.0f);
+    EXPECT_NEAR(Scale(), 1.2f, 1e-4f) << c.what;
+    until(30.0f / 60.0f);
+    EXPECT_NEAR(Scale(), 0.9f, 1e-4f) << c.what;
+    EXPECT_EQ(text->text(), "+7") << c.what;
+    until(50.0f / 60.0f);
+    EXPECT_EQ(text->text(), "") << c.what;
+  }
+}
+
 TEST_F(Tips, ASecondTipRestartsFromNothingWithItsOwnText) {
   game::PromptManager::AddPrompt("+1");
-  for (int frame = 0; frame < 10; ++frame) scene.tick(kFrame);
+  for (int frame = 0; frame < 10; ++frame) scene.tick(1.0f / 60.0f);
   game::PromptManager::AddPrompt("+2");
   EXPECT_EQ(Scale(), 0.0f);
   EXPECT_EQ(text->text(), "+2");
-  scene.tick(kFrame);
+  scene.tick(1.0f / 60.0f);
   EXPECT_NEAR(Scale(), 0.3f, 1e-4f);
 }
 

@@ -149,7 +149,8 @@ def main(veltrap, out):
                 f.write(script)
             png = os.path.join(out, name + ".png")
             done = subprocess.run([veltrap, "--data-dir", data, "--script", script_file,
-                                   "--screenshot", png, "--at", str(at)],
+                                   "--screenshot", png, "--at", str(at),
+                                   "--quality", "high"],
                                   capture_output=True, text=True, timeout=120)
             if done.returncode != 0:
                 print(done.stderr)

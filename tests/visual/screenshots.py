@@ -103,7 +103,8 @@ def main(veltrap, out):
                 f.write(script)
             png = os.path.join(out, name + ".png")
             done = subprocess.run([veltrap, "--data-dir", os.path.join(data, "d"), "--script",
-                                   script_file, "--screenshot", png, "--at", str(at)],
+                                   script_file, "--screenshot", png, "--at", str(at),
+                                   "--quality", "high"],
                                   capture_output=True, text=True, timeout=120)
             if done.returncode != 0:
                 print(done.stderr)

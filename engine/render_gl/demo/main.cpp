@@ -29,7 +29,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  engine::App app;
+  // A screenshot is checked against the full picture, whatever the driver.
+  engine::AppDesc desc;
+  if (!screenshot.empty()) desc.renderer.quality = engine::RenderQuality::High;
+  engine::App app(desc);
   engine::Scene scene;
   demo::buildStage(scene);
   app.attach(scene);
