@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -39,6 +40,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// Game seconds a start may take to put the stage up before the window shows what it has.
+constexpr float kHoldAtMost = 2.0f;
+/// Game seconds drawn before a screenshot taken with fixed frame lengths.
+constexpr double kDrawnBeforeScreenshot = 0.25;
+
 std::string defaultDataDir() {
   char* pref = SDL_GetPrefPath("qzvt", "veltrap");
   std::string dir = pref ? pref : "";
@@ -46,11 +52,19 @@ std::string defaultDataDir() {
   return dir;
 }
 
+// Beside the program, then where an install puts them (from the program's folder), then the
+// source tree's for a program run where it was built.
 std::string defaultAssetDir() {
-  char* base = SDL_GetBasePath();
-  std::string beside = base ? std::string(base) + "assets" : "";
-  SDL_free(base);
-  if (!beside.empty() && fs::is_directory(beside)) return beside;
+  char* basePath = SDL_GetBasePath();
+  const std::string base = basePath ? basePath : "";
+  SDL_free(basePath);
+  if (!base.empty()) {
+    for (const fs::path& candidate :
+         {fs::path(base) / "assets", fs::path(base) / VELTRAP_INSTALLED_ASSETS}) {
+      std::error_code failure;
+      if (fs::is_directory(candidate, failure)) return candidate.lexically_normal().string();
+    }
+  }
 #ifdef VELTRAP_SOURCE_ASSETS
   return VELTRAP_SOURCE_ASSETS;
 #else
@@ -108,6 +122,7 @@ bool GameSession::Start(const Options& options, std::string& error) {
     error = "the asset folder '" + assetDir + "' does not exist";
     return false;
   }
+  engine::log::info("assets from '{}'", assetDir);
 
   std::string scriptText;
   if (!options.scriptFile.empty() &&
@@ -133,6 +148,8 @@ bool GameSession::Start(const Options& options, std::string& error) {
   engine::AppDesc appDesc;
   appDesc.headless = options.headless;
   appDesc.window.title = "veltrap";
+  if (options.gl == "core") appDesc.window.api = engine::GraphicsApi::OpenGL33Core;
+  if (options.gl == "es3") appDesc.window.api = engine::GraphicsApi::OpenGLES30;
   if (!options.quality.empty())
     appDesc.renderer.quality =
         options.quality == "low" ? engine::RenderQuality::Low : engine::RenderQuality::High;
@@ -142,6 +159,10 @@ bool GameSession::Start(const Options& options, std::string& error) {
   _scene = std::make_unique<engine::Scene>();
   engine::PhysicsWorld::attach(*_scene);
   _app->attach(*_scene);
+  _app->setOnLowMemory([this] {
+    engine::log::info("resources: let go of {} cached resources nothing holds",
+                      _resources->releaseUnused());
+  });
 
   game::GameContext::scene = _scene.get();
   game::GameContext::resources = _resources.get();
@@ -200,10 +221,19 @@ bool GameSession::Start(const Options& options, std::string& error) {
   if (options.freeLook) ToggleFreeLook();
   if (options.autoplay) _scene->createObject("AutoPlayer").addComponent<game::AutoPlayer>();
   // The window shows the stage once it stands, not the frames in which it is being put up.
-  // A configuration that cannot be read shows its notice at once instead.
+  // A configuration that cannot be read shows its notice at once instead. With fixed frame
+  // lengths a screenshot does not depend on the frames shown before it, so only the last few are
+  // drawn (more than one: the first frame drawn has no multisampling).
+  const double drawFrom = options.fixedFrames && !options.screenshotFile.empty()
+                              ? options.screenshotAt - kDrawnBeforeScreenshot
+                              : 0.0;
   if (!options.headless)
     _app->holdDrawingUntil(
-        [] { return StageIsPlayable() || game::GameDataManager::GetInstance().LoadsFailed(); });
+        [this, drawFrom] {
+          return (StageIsPlayable() || game::GameDataManager::GetInstance().LoadsFailed()) &&
+                 _scene->clock().time + 1e-9 >= drawFrom;
+        },
+        kHoldAtMost + static_cast<float>(std::max(drawFrom, 0.0)));
   if (options.reportFirstFrame)
     _scene->addSystem(engine::Phase::Render, [this](float) {
       _drawsPlayableStage = _drawsPlayableStage || StageIsPlayable();
@@ -257,10 +287,14 @@ bool GameSession::Frame() {
   if (!_options.screenshotFile.empty() && _scene->clock().time + 1e-9 >= _options.screenshotAt) {
     // The next frame drawn is the one saved; then the run ends.
     _app->requestScreenshot(_options.screenshotFile);
-    _app->frame();
+    WindowFrame();
     return false;
   }
-  return _app->frame() && ReportFirstFrame();
+  return WindowFrame() && ReportFirstFrame();
+}
+
+bool GameSession::WindowFrame() {
+  return _options.fixedFrames ? _app->frame(_options.frameSeconds) : _app->frame();
 }
 
 void GameSession::Stop() {

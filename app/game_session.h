@@ -41,6 +41,8 @@ class GameSession {
 
  private:
   void ToggleFreeLook();
+  /// One frame of the window: the real time since the last, or the fixed length when asked for.
+  bool WindowFrame();
   /// With --report-first-frame: says "shown" once a playable stage has been presented.
   bool ReportFirstFrame();
 

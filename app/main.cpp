@@ -1,3 +1,6 @@
+// On Android this makes main the SDL_main that SDL's activity calls; elsewhere it changes nothing.
+#include <SDL_main.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>

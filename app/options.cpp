@@ -11,11 +11,13 @@ const char* Usage() {
          "               [--assets DIR] [--trace FILE] [--script FILE]\n"
          "               [--screenshot FILE --at S] [--free-look] [--autoplay]\n"
          "               [--report-first-frame] [--remote-switch URL]\n"
-         "               [--android desktop|stand-in|silent] [--seed N] [--quality low|high]\n"
-         "               [--kill-after-commits N]\n"
+         "               [--android desktop|stand-in|silent] [--seed N] [--gl core|es3]\n"
+         "               [--quality low|high] [--kill-after-commits N]\n"
          "  --headless      run without a window at a fixed frame length\n"
          "  --seconds S     game seconds to run (headless; 0 to 86400), then exit\n"
-         "  --frame-ms MS   fixed frame length of a headless run (0.1 to 1000; default 16.667)\n"
+         "  --frame-ms MS   fixed frame length of a headless run (0.1 to 1000; default 16.667); "
+         "in\n"
+         "                  a window, every frame counts MS of game time whatever the clock says\n"
          "  --data-dir DIR  folder of the player record (default: the user's data folder)\n"
          "  --assets DIR    folder of the game's resources\n"
          "  --trace FILE    write a JSON-lines trace of notices and the final record\n"
@@ -29,6 +31,7 @@ const char* Usage() {
          "                         adverts and grants rewarded videos, stand-in shows them as\n"
          "                         overlays (default: desktop in a window, silent headless)\n"
          "  --seed N        seed of the game's chance (default: 1 headless, random in a window)\n"
+         "  --gl core|es3   the window's OpenGL: 3.3 core (the desktop's default) or ES 3.0\n"
          "  --quality low|high   how much of the picture is drawn (default: low on a software\n"
          "                         renderer, high on a graphics card)\n"
          "  --kill-after-commits N   die by SIGKILL right after the record's Nth commit (tests)\n";
@@ -68,6 +71,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       double ms = 0.0;
       if (!v || !number(*v, a, kMinFrameMs, kMaxFrameMs, ms)) return std::nullopt;
       options.frameSeconds = static_cast<float>(ms / 1000.0);
+      options.fixedFrames = true;
     } else if (a == "--data-dir") {
       auto v = value(i, a);
       if (!v) return std::nullopt;
@@ -128,6 +132,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.android = *v;
+    } else if (a == "--gl") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      if (*v != "core" && *v != "es3") {
+        error = "--gl takes core or es3, not '" + *v + "'";
+        return std::nullopt;
+      }
+      options.gl = *v;
     } else if (a == "--quality") {
       auto v = value(i, a);
       if (!v) return std::nullopt;

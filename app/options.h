@@ -25,6 +25,10 @@ struct Options {
   double seconds = 0.0;
   /// Fixed frame length of a headless run, seconds.
   float frameSeconds = 1.0f / 60.0f;
+  /// Set by --frame-ms: a window's frames, too, count frameSeconds each whatever the clock says,
+  /// so a screenshot at a game time shows the same picture on every run; only the last quarter
+  /// second before it is drawn.
+  bool fixedFrames = false;
   /// JSON-lines trace file.
   std::string traceFile;
   /// Script of timed lines.
@@ -48,6 +52,9 @@ struct Options {
   /// (adverts as an overlay, events likewise) or "silent"; "" takes desktop in a window, silent
   /// headless.
   std::string android;
+  /// The OpenGL of the window: "core" (3.3 core profile) or "es3" (ES 3.0, what phones get); ""
+  /// takes the platform's own.
+  std::string gl;
   /// How much of the picture is drawn: "low", "high", or "" to choose by the driver's renderer
   /// (low on a software one).
   std::string quality;

@@ -47,6 +47,8 @@ bool Input::knownAxis(std::string_view name, float** slot) {
     *slot = &_mouseAxes.x;
   else if (name == "Mouse Y")
     *slot = &_mouseAxes.y;
+  else if (name == "Mouse ScrollWheel")
+    *slot = &_wheel;
   else
     return false;
   return true;
@@ -55,12 +57,15 @@ bool Input::knownAxis(std::string_view name, float** slot) {
 void Input::reportUnknownAxis(std::string_view name) const {
   if (std::find(_reportedAxes.begin(), _reportedAxes.end(), name) != _reportedAxes.end()) return;
   _reportedAxes.emplace_back(name);
-  log::error("input: there is no axis '{}' (known: \"Mouse X\", \"Mouse Y\")", name);
+  log::error(
+      "input: there is no axis '{}' (known: \"Mouse X\", \"Mouse Y\", \"Mouse ScrollWheel\")",
+      name);
 }
 
 float Input::axis(std::string_view name) const {
   if (name == "Mouse X") return _mouseAxes.x;
   if (name == "Mouse Y") return _mouseAxes.y;
+  if (name == "Mouse ScrollWheel") return _wheel;
   reportUnknownAxis(name);
   return 0.0f;
 }
@@ -80,6 +85,7 @@ void Input::beginFrame() {
   _buttonsDown.reset();
   _buttonsUp.reset();
   _mouseAxes = glm::vec2(0.0f);
+  _wheel = 0.0f;
 
   std::size_t kept = 0;
   for (std::size_t i = 0; i < _touches.size(); ++i) {
@@ -111,6 +117,10 @@ void Input::moveMouse(glm::vec2 position, glm::vec2 delta) {
   _mousePosition = position;
   _mouseAxes += delta * _axisScale;
   if (_buttonsHeld.test(index(MouseButton::Left))) pointerMove(kMouseSource, position);
+}
+
+void Input::turnWheel(float notches) {
+  _wheel += notches * kWheelPerNotch;
 }
 
 void Input::pressMouseButton(MouseButton button, glm::vec2 position) {

@@ -99,6 +99,8 @@ class Input {
  public:
   /// The pointer source of the mouse; touch sources are the platform's finger ids.
   static constexpr std::int64_t kMouseSource = -1;
+  /// What one notch of the mouse wheel reads as on "Mouse ScrollWheel".
+  static constexpr float kWheelPerNotch = 0.1f;
 
   /// No keys, buttons or fingers down.
   Input();
@@ -119,8 +121,9 @@ class Input {
   glm::vec2 mousePosition() const { return _mousePosition; }
 
   /// The value of a named axis this frame. "Mouse X" and "Mouse Y" are the movement this frame of
-  /// the mouse (on a touch screen, of the first finger) in pixels times axisScale(), y up. An
-  /// unknown name reads 0 and is logged once.
+  /// the mouse (on a touch screen, of the first finger) in pixels times axisScale(), y up.
+  /// "Mouse ScrollWheel" is the wheel's turn this frame, kWheelPerNotch a notch, positive away
+  /// from the player. An unknown name reads 0 and is logged once.
   float axis(std::string_view name) const;
   /// What one pixel of movement reads as on the mouse axes; 0.1 by default.
   float axisScale() const { return _axisScale; }
@@ -141,6 +144,9 @@ class Input {
 
   /// The mouse moved to `position` by `delta` pixels (y up).
   void moveMouse(glm::vec2 position, glm::vec2 delta);
+  /// The mouse wheel turned by `notches` (fractions from smooth-scrolling devices), positive away
+  /// from the player.
+  void turnWheel(float notches);
   /// The left button also puts the mouse's finger down or up.
   void pressMouseButton(MouseButton button, glm::vec2 position);
   void releaseMouseButton(MouseButton button, glm::vec2 position);
@@ -154,7 +160,8 @@ class Input {
   /// Lifts every key, button and finger: the window lost focus and their releases will not come.
   void releaseAll();
 
-  /// Adds `value` to a named axis for this frame (tests; "Mouse X", "Mouse Y").
+  /// Adds `value` to a named axis for this frame (tests; "Mouse X", "Mouse Y",
+  /// "Mouse ScrollWheel").
   void addAxis(std::string_view name, float value);
   /// A quick tap at `position` with a finger of its own (tests): down this frame, up the next.
   void tap(glm::vec2 position);
@@ -176,6 +183,7 @@ class Input {
   Buttons _buttonsHeld, _buttonsDown, _buttonsUp;
   glm::vec2 _mousePosition{0.0f};
   glm::vec2 _mouseAxes{0.0f};
+  float _wheel = 0.0f;
   float _axisScale = 0.1f;
   std::vector<Touch> _touches;
   std::vector<Pointer> _pointers;

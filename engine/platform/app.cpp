@@ -15,9 +15,11 @@
 namespace engine {
 
 // What the system's event filter shares with the loop. On Android the filter runs on the Java
-// thread, which is the only one sure to run before the app is frozen.
+// thread, which is the only one sure to run before the app is frozen; it does no more there than
+// the save and setting flags, which the loop acts on.
 struct App::Lifecycle {
   std::atomic<bool> background{false};
+  std::atomic<bool> lowMemory{false};
   std::function<void()>* onBackground = nullptr;
 
   static int SDLCALL filter(void* self, SDL_Event* event) {
@@ -32,7 +34,7 @@ struct App::Lifecycle {
         l->background = false;
         return 0;
       case SDL_APP_LOWMEMORY:
-        log::warn("app: the system is low on memory");
+        l->lowMemory = true;
         return 0;
       case SDL_APP_DIDENTERBACKGROUND:
       case SDL_APP_WILLENTERFOREGROUND:
@@ -91,16 +93,32 @@ void App::detach() {
 }
 
 bool App::paused() const {
-  return _paused || _lifecycle->background;
+  return _unfocused || _inBackground;
 }
 
-void App::setPaused(bool paused) {
-  if (paused == _paused) return;
-  _paused = paused;
-  _audio->setPaused(paused);
-  if (paused) _input.releaseAll();
-  if (_onPause) _onPause(paused);
-  log::info("app: {}", paused ? "paused" : "resumed");
+void App::setPaused(bool unfocused, bool inBackground) {
+  const bool was = paused();
+  if (inBackground != _inBackground)
+    log::info("app: {}", inBackground ? "in the background" : "back in the foreground");
+  _unfocused = unfocused;
+  _inBackground = inBackground;
+  if (paused() == was) return;
+  _audio->setPaused(paused());
+  if (paused()) {
+    _input.releaseAll();
+    // The event system never sees those fingers lift: it lets go of them too, without clicks.
+    if (_scene)
+      if (ui::EventSystem* events = ui::EventSystem::find(*_scene)) events->cancelAll();
+  }
+  if (_onPause) _onPause(paused());
+  log::info("app: {}", paused() ? "paused, and its sound" : "resumed");
+}
+
+void App::releaseMemory() {
+  const std::size_t texts = releaseUnusedTexts(*_renderer);
+  log::warn("app: the system is low on memory; letting go of {} texts not on screen{}", texts,
+            _onLowMemory ? " and of the resources nothing holds" : "");
+  if (_onLowMemory) _onLowMemory();
 }
 
 void App::pumpEvents() {
@@ -120,11 +138,11 @@ void App::pumpEvents() {
         switch (event.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED:
-            setPaused(true);
+            setPaused(true, _inBackground);
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
           case SDL_WINDOWEVENT_RESTORED:
-            setPaused(false);
+            setPaused(false, _inBackground);
             break;
           default:
             break;
@@ -134,6 +152,8 @@ void App::pumpEvents() {
         break;
     }
   }
+  setPaused(_unfocused, _lifecycle->background);
+  if (_lifecycle->lowMemory.exchange(false)) releaseMemory();
 }
 
 void App::pace(std::uint64_t frameStart, bool presented) {
@@ -160,18 +180,14 @@ bool App::frame(float delta) {
   const bool wasPaused = paused();
   pumpEvents();
   if (paused()) {
-    _audio->setPaused(true);
     // Nothing to draw: sleep a little instead of spinning until the system brings the app back.
     if (_window->isSystemWindow()) SDL_Delay(30);
     _lastFrame = SDL_GetPerformanceCounter();
     _input.beginFrame();
     return !_quit;
   }
-  if (wasPaused) {
-    _audio->setPaused(false);
-    // The time away is not game time.
-    delta = std::min(delta, 1.0f / 60.0f);
-  }
+  // The time away is not game time.
+  if (wasPaused) delta = std::min(delta, 1.0f / 60.0f);
 
   const glm::ivec2 pixels = _window->drawableSize();
   bool drawn = true;

@@ -11,8 +11,10 @@
 /// Each frame: the system's events are read into the input, then (unless paused) the scene ticks
 /// with the real time since the last frame, is drawn and presented, and the input moves on to the
 /// next frame (so taps a test injects between frames land in the next one).
-/// The app pauses while its window has no focus or it is in the background (on a phone), and
-/// resumes without counting the time it was away.
+/// The app pauses (the scene stops ticking, the sound holds, fingers are lifted) while its window
+/// has no focus or it is in the background (on a phone), and resumes without counting the time it
+/// was away. When the system is low on memory, the renderer and the game let go of what they can
+/// make again.
 
 #include <functional>
 #include <memory>
@@ -84,6 +86,9 @@ class App {
   void setOnBackground(std::function<void()> call) { _onBackground = std::move(call); }
   /// Called on the loop's thread when the app pauses (true) or resumes (false).
   void setOnPause(std::function<void(bool paused)> call) { _onPause = std::move(call); }
+  /// Called on the loop's thread, in the frame after the system says it is low on memory, once
+  /// the renderer has let go of the texts it is not showing: let go of what can be made again.
+  void setOnLowMemory(std::function<void()> call) { _onLowMemory = std::move(call); }
 
   /// Until `ready` first says yes, frames tick the scene without showing it (the window shows
   /// nothing yet); they only get the renderer ready for it (warmUp), so the first frame shown
@@ -100,7 +105,8 @@ class App {
  private:
   struct Lifecycle;
   void pumpEvents();
-  void setPaused(bool paused);
+  void setPaused(bool unfocused, bool inBackground);
+  void releaseMemory();
   void pace(std::uint64_t frameStart, bool presented);
   bool drawsThisFrame(float gameSeconds);
 
@@ -117,9 +123,11 @@ class App {
   std::uint64_t _lastFrame = 0;
   bool _ranFrame = false;
   bool _quit = false;
-  bool _paused = false;
+  bool _unfocused = false;
+  bool _inBackground = false;
   std::function<void()> _onBackground;
   std::function<void(bool)> _onPause;
+  std::function<void()> _onLowMemory;
   std::string _screenshotPath;
   bool _screenshotSaved = false;
   std::function<bool()> _drawWhenReady;

@@ -101,6 +101,14 @@ bool feedInput(const SDL_Event& event, const PointerSpace& space, Input& input) 
         input.releaseMouseButton(button, at);
       return true;
     }
+    case SDL_MOUSEWHEEL: {
+      if (event.wheel.which == SDL_TOUCH_MOUSEID) return true;
+      // preciseY carries the fractions of smooth-scrolling devices; a flipped wheel turns back.
+      const float notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.preciseY
+                                                                            : event.wheel.preciseY;
+      input.turnWheel(notches);
+      return true;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <mutex>
+
 #include "engine/log/log.h"
 
 namespace engine {
@@ -29,8 +31,8 @@ class SdlWindow final : public Window {
   ~SdlWindow() override {
     if (_context) SDL_GL_DeleteContext(_context);
     SDL_DestroyWindow(_window);
-    // SDL's video stays up until the process ends. Shutting it down unloads the GL driver, which
-    // leaves blocks behind that no leak checker can name, and gains nothing at exit.
+    // SDL's video stays up until the process ends, and so does the GL driver (see createWindow).
+    // Unloading it leaves blocks behind that no leak checker can name, and gains nothing.
   }
   glm::ivec2 size() const override {
     glm::ivec2 s;
@@ -57,12 +59,9 @@ class SdlWindow final : public Window {
   bool _vsync;
 };
 
-constexpr GraphicsApi kPreferredApi =
-#if defined(__ANDROID__)
-    GraphicsApi::OpenGLES30;
-#else
-    GraphicsApi::OpenGL33Core;
-#endif
+const char* apiName(GraphicsApi api) {
+  return api == GraphicsApi::OpenGLES30 ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
+}
 
 void askFor(GraphicsApi api) {
   const bool es = api == GraphicsApi::OpenGLES30;
@@ -85,6 +84,14 @@ bool validDesc(const WindowDesc& desc) {
 
 }  // namespace
 
+GraphicsApi defaultGraphicsApi() {
+#if defined(__ANDROID__)
+  return GraphicsApi::OpenGLES30;
+#else
+  return GraphicsApi::OpenGL33Core;
+#endif
+}
+
 std::unique_ptr<Window> createNullWindow(const WindowDesc& desc) {
   return std::make_unique<NullWindow>(validDesc(desc) ? glm::ivec2(desc.width, desc.height)
                                                       : glm::ivec2(540, 960));
@@ -95,6 +102,10 @@ std::unique_ptr<Window> createWindow(const WindowDesc& desc) {
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
   // Mouse and touch stay apart: the input layer makes the mouse a finger itself.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  const GraphicsApi asked = desc.api == GraphicsApi::None ? defaultGraphicsApi() : desc.api;
+  // An ES context on an X11 desktop goes through EGL, as on a phone, rather than through GLX's
+  // ES profile.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, asked == GraphicsApi::OpenGLES30 ? "1" : "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     log::error("window: no video ({}); running without a window", SDL_GetError());
     return createNullWindow(desc);
@@ -103,7 +114,7 @@ std::unique_ptr<Window> createWindow(const WindowDesc& desc) {
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (desc.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
-  askFor(kPreferredApi);
+  askFor(asked);
   SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, desc.width, desc.height, flags);
   if (!window) {
@@ -118,11 +129,12 @@ std::unique_ptr<Window> createWindow(const WindowDesc& desc) {
     return std::make_unique<SdlWindow>(window, nullptr, GraphicsApi::None, false);
   }
 
-  GraphicsApi api = kPreferredApi;
+  GraphicsApi api = asked;
   SDL_GLContext context = SDL_GL_CreateContext(window);
-  if (!context && api != GraphicsApi::OpenGLES30) {
-    log::warn("window: no OpenGL 3.3 core context ({}); trying OpenGL ES 3.0", SDL_GetError());
-    api = GraphicsApi::OpenGLES30;
+  if (!context) {
+    api = asked == GraphicsApi::OpenGLES30 ? GraphicsApi::OpenGL33Core : GraphicsApi::OpenGLES30;
+    log::warn("window: no {} context ({}); trying {}", apiName(asked), SDL_GetError(),
+              apiName(api));
     askFor(api);
     context = SDL_GL_CreateContext(window);
   }
@@ -141,8 +153,11 @@ std::unique_ptr<Window> createWindow(const WindowDesc& desc) {
   glm::ivec2 pixels;
   SDL_GL_GetDrawableSize(window, &pixels.x, &pixels.y);
   log::info("window: {} x {} points, {} x {} pixels, {} on {}", desc.width, desc.height, pixels.x,
-            pixels.y, api == GraphicsApi::OpenGLES30 ? "OpenGL ES 3.0" : "OpenGL 3.3 core",
-            SDL_GetCurrentVideoDriver());
+            pixels.y, apiName(api), SDL_GetCurrentVideoDriver());
+  // Held once more than SDL holds it, so closing the window keeps the driver loaded. A later
+  // window of the process then reaches it the same way (GLX or EGL) as this one.
+  static std::once_flag driverHeld;
+  std::call_once(driverHeld, [] { SDL_GL_LoadLibrary(nullptr); });
   return std::make_unique<SdlWindow>(window, context, api, vsync);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 /// The game's window and its OpenGL context.
 ///
-/// Desktop builds get OpenGL 3.3 core, Android builds OpenGL ES 3.0; the renderer writes one set
-/// of shaders for both. Without a display the null window stands in, so the game runs headless.
+/// Desktop builds get OpenGL 3.3 core unless asked for OpenGL ES 3.0, Android builds ES 3.0; the
+/// renderer writes one set of shaders for both. Without a display the null window stands in, so
+/// the game runs headless.
 
 #include <glm/glm.hpp>
 
@@ -10,6 +11,19 @@
 #include <string>
 
 namespace engine {
+
+/// Which OpenGL the context speaks.
+enum class GraphicsApi {
+  /// No context: the null window, or a window whose context could not be made.
+  None,
+  /// Desktop OpenGL 3.3, core profile.
+  OpenGL33Core,
+  /// OpenGL ES 3.0 (phones; desktops whose driver has no 3.3 core, or that are asked for it).
+  OpenGLES30,
+};
+
+/// The GL a window asks for unless told otherwise: ES 3.0 on Android, 3.3 core elsewhere.
+GraphicsApi defaultGraphicsApi();
 
 /// How to open the window.
 struct WindowDesc {
@@ -24,16 +38,9 @@ struct WindowDesc {
   bool highDpi = true;
   /// Waits for the display at each present.
   bool vsync = true;
-};
-
-/// Which OpenGL the context speaks.
-enum class GraphicsApi {
-  /// No context: the null window, or a window whose context could not be made.
-  None,
-  /// Desktop OpenGL 3.3, core profile.
-  OpenGL33Core,
-  /// OpenGL ES 3.0 (phones; desktops whose driver has no 3.3 core).
-  OpenGLES30,
+  /// The GL asked for first; when the driver cannot make it, the other one is tried (with a
+  /// warning). None is taken as the default.
+  GraphicsApi api = defaultGraphicsApi();
 };
 
 /// A window with a current GL context, or a stand-in.
@@ -54,8 +61,11 @@ class Window {
   virtual void present() = 0;
 };
 
-/// An SDL window with a GL context. Without video it gives the null window; when no GL context
-/// can be made it gives a window without one (api() None). Either way the reason is logged.
+/// An SDL window with a GL context, of the API the desc asks for when the driver can make it.
+/// Without video it gives the null window; when no GL context can be made it gives a window
+/// without one (api() None). Either way the reason is logged. On X11, ES goes through EGL and
+/// desktop GL through GLX; the GL driver then stays loaded, so the first GL window of a process
+/// decides which of the two every later one uses.
 std::unique_ptr<Window> createWindow(const WindowDesc& desc = {});
 /// A window that is not there: size() and drawableSize() are the desc's size, present() does
 /// nothing.

@@ -139,6 +139,7 @@ class GlRenderer final : public Renderer {
   void warmUp(Scene& scene, int width, int height);
   bool readPixels(int x, int y, int width, int height, std::vector<std::uint8_t>& rgba) override;
   GlRendererStats stats() const { return {_meshes.uploads(), _meshes.size(), _texts.size()}; }
+  std::size_t releaseUnusedTexts() { return _texts.releaseUnused(); }
   RenderQuality quality() const { return _desc.quality; }
 
  private:
@@ -851,6 +852,11 @@ std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc) {
 
 void warmUp(Renderer& renderer, Scene& scene, int width, int height) {
   if (auto* gl = dynamic_cast<GlRenderer*>(&renderer)) gl->warmUp(scene, width, height);
+}
+
+std::size_t releaseUnusedTexts(Renderer& renderer) {
+  auto* gl = dynamic_cast<GlRenderer*>(&renderer);
+  return gl ? gl->releaseUnusedTexts() : 0;
 }
 
 RenderQuality qualityForRenderer(std::string_view rendererName) {

@@ -61,6 +61,10 @@ std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc = {});
 /// scene is shown; nothing happens when `renderer` is not a GL renderer.
 void warmUp(Renderer& renderer, Scene& scene, int width, int height);
 
+/// Lets go of the text textures `renderer` did not draw in its last frame (the system is low on
+/// memory); returns how many. Nothing happens when `renderer` is not a GL renderer.
+std::size_t releaseUnusedTexts(Renderer& renderer);
+
 /// The quality `renderer` draws at (never Automatic); High when it is not a GL renderer.
 RenderQuality glRendererQuality(const Renderer& renderer);
 

@@ -93,6 +93,12 @@ TextCache::Texture TextCache::get(std::string_view text, std::string_view fontPa
   return {it->second.texture.get(), it->second.size};
 }
 
+std::size_t TextCache::releaseUnused() {
+  // endFrame has counted the last frame already.
+  return std::erase_if(_textures,
+                       [this](const auto& kv) { return kv.second.lastUsed + 1 < _frame; });
+}
+
 void TextCache::endFrame() {
   ++_frame;
   if (_frame % 60 != 0) return;

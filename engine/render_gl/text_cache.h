@@ -38,6 +38,8 @@ class TextCache {
               glm::u8vec3 rgb, LineAlign align);
   /// Drops textures not asked for in the last few hundred frames.
   void endFrame();
+  /// Drops every texture not asked for in the last frame; returns how many.
+  std::size_t releaseUnused();
   std::size_t size() const { return _textures.size(); }
 
  private:

@@ -45,6 +45,10 @@ const Resources::Kind* Resources::kindOf(std::type_index type) const {
   return nullptr;
 }
 
+std::size_t Resources::releaseUnused() {
+  return std::erase_if(_cache, [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
 bool Resources::readFile(const std::string& relativePath, std::string& out) const {
   const std::string full = _root + "/" + relativePath;
   SDL_RWops* file = SDL_RWFromFile(full.c_str(), "rb");

@@ -97,6 +97,10 @@ class Resources {
   /// whoever runs the frames calls this once per frame (an input system does).
   void pump();
 
+  /// Lets go of the cached resources that nothing else holds (the system is low on memory); they
+  /// load again when next asked for. Returns how many were let go.
+  std::size_t releaseUnused();
+
   /// Reads a file below the root into `out`; false when it is not there.
   bool readFile(const std::string& relativePath, std::string& out) const;
 

@@ -51,6 +51,8 @@ void CamMove::onLateUpdate(float delta) {
   } else {
     m_IsSingleFinger = true;
   }
+  // A notch is a step, not a speed, so the frame's length does not scale it.
+  if (canScale) targetDistance -= input.axis("Mouse ScrollWheel") * mouseSettings.wheelSensitivity;
   targetDistance = Clamp(targetDistance, distanceRange);
 
   const float follow = std::clamp(damper * delta, 0.0f, 1.0f);

@@ -1,8 +1,9 @@
 #pragma once
 /// A free-look camera that orbits a target object: a one-finger drag turns it around the target,
-/// a two-finger pinch moves it nearer or farther, and both follow the fingers through a damper.
-/// It reads touches only; the platform maps a one-finger drag to the "Mouse X" and "Mouse Y"
-/// axes, which drive the turn. Nothing in the game calls it: a scene puts it on a camera.
+/// a two-finger pinch or the mouse wheel moves it nearer or farther, and both follow the fingers
+/// through a damper. It reads touches and the wheel; the platform maps a one-finger drag to the
+/// "Mouse X" and "Mouse Y" axes, which drive the turn, and the wheel to "Mouse ScrollWheel".
+/// Nothing in the game calls it: a scene puts it on a camera.
 ///
 /// Angles are (pitch, yaw) in degrees: pitch about the camera's x axis (positive looks down),
 /// yaw about world y. The camera looks along its local +z, so at pitch 0 and yaw 0 it sits on
@@ -30,7 +31,9 @@ struct MouseSettings {
   int mouseButtonID = 0;
   /// Degrees per unit of "Mouse X" / "Mouse Y".
   float pointerSensitivity = 10.0f;
-  /// The pinch zoom factor: distance units per pixel of finger spread per second of frame.
+  /// The zoom factor: for a pinch, distance units per pixel of finger spread per second of
+  /// frame; for the wheel, distance units per unit of "Mouse ScrollWheel" (a notch at the
+  /// default 10 moves one unit, nearer when the wheel turns away from the player).
   float wheelSensitivity = 10.0f;
 };
 
@@ -46,7 +49,7 @@ class CamMove : public engine::Cloneable<CamMove, engine::Behaviour> {
   bool canRotation_X = true;
   /// When false, the pitch target is reset to 0 every frame.
   bool canRotation_Y = true;
-  /// Whether the pinch zoom works.
+  /// Whether the pinch and wheel zoom work.
   bool canScale = true;
   /// The object orbited. When unset at start, the scene object named `targetName` is taken.
   engine::Handle<engine::Object> target;

@@ -80,11 +80,16 @@ class GlRender : public ::testing::Test {
   static void SetUpTestSuite() {
     WindowDesc desc;
     desc.title = "gl_render_test";
+    // CTest runs the suite once on each API.
+    const char* api = std::getenv("VELTRAP_TEST_GL");
+    wantsEs = api && std::string(api) == "es3";
+    if (wantsEs) desc.api = GraphicsApi::OpenGLES30;
     window = createWindow(desc);
   }
   static void TearDownTestSuite() { window.reset(); }
   void SetUp() override {
     if (!window || window->api() == GraphicsApi::None) GTEST_SKIP() << "no display with OpenGL";
+    ASSERT_EQ(window->api() == GraphicsApi::OpenGLES30, wantsEs) << "the window has the other API";
     // The pictures below are those of the full picture, whatever the driver.
     renderer = createGlRenderer(GlRendererDesc{.quality = RenderQuality::High});
     ASSERT_EQ(dynamic_cast<NullRenderer*>(renderer.get()), nullptr);
@@ -135,10 +140,12 @@ class GlRender : public ::testing::Test {
   }
 
   static std::unique_ptr<Window> window;
+  static bool wantsEs;
   std::unique_ptr<Renderer> renderer;
 };
 
 std::unique_ptr<Window> GlRender::window;
+bool GlRender::wantsEs = false;
 
 TEST_F(GlRender, TheCameraSeesAnUnlitMeshInItsColourWithTheClearColourAround) {
   Scene scene;
@@ -399,6 +406,8 @@ TEST_F(GlRender, TextIsSetInItsColourInsideItsRectAndKeptForTheNextFrame) {
   text.setColor({0.0f, 1.0f, 1.0f, 1.0f});
   draw(scene);
   EXPECT_EQ(glRendererStats(*renderer).textsKept, 2u);
+  EXPECT_EQ(releaseUnusedTexts(*renderer), 1u) << "short of memory, the yellow one not drawn goes";
+  EXPECT_EQ(glRendererStats(*renderer).textsKept, 1u);
 }
 
 TEST_F(GlRender, AWarmUpReadiesTheSceneButLeavesTheShownPictureAlone) {

@@ -109,6 +109,30 @@ TEST(SdlEvents, MouseEventsMadeFromTouchesAndKeyRepeatsAreLeftOut) {
   EXPECT_FALSE(platform::feedInput(other, space, input));
 }
 
+TEST(SdlEvents, TheWheelTurnsItsAxisByATenthANotchForThisFrameOnly) {
+  const platform::PointerSpace space{{100.0f, 100.0f}, {100.0f, 100.0f}};
+  auto wheel = [](float notches, Uint32 direction, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.preciseY = notches;
+    e.wheel.y = static_cast<Sint32>(notches);
+    e.wheel.direction = direction;
+    e.wheel.which = which;
+    return e;
+  };
+  Input input;
+  EXPECT_TRUE(platform::feedInput(wheel(2.0f, SDL_MOUSEWHEEL_NORMAL), space, input));
+  EXPECT_TRUE(platform::feedInput(wheel(0.5f, SDL_MOUSEWHEEL_NORMAL), space, input));
+  EXPECT_FLOAT_EQ(input.axis("Mouse ScrollWheel"), 0.25f);
+  input.beginFrame();
+  EXPECT_EQ(input.axis("Mouse ScrollWheel"), 0.0f);
+  platform::feedInput(wheel(1.0f, SDL_MOUSEWHEEL_FLIPPED), space, input);
+  EXPECT_FLOAT_EQ(input.axis("Mouse ScrollWheel"), -0.1f) << "a flipped wheel turns back";
+  input.beginFrame();
+  platform::feedInput(wheel(1.0f, SDL_MOUSEWHEEL_NORMAL, SDL_TOUCH_MOUSEID), space, input);
+  EXPECT_EQ(input.axis("Mouse ScrollWheel"), 0.0f) << "a wheel made from touches is left out";
+}
+
 TEST(SdlEvents, KeysMapToTheEnginesNames) {
   const std::pair<SDL_Keycode, Key> table[] = {
       {SDLK_a, Key::A},
@@ -274,6 +298,20 @@ TEST_F(DummyVideoApp, GoingToTheBackgroundSavesAndPausesUntilTheAppComesBack) {
   push(SDL_APP_DIDENTERFOREGROUND);
   app->frame(0.1f);
   EXPECT_FALSE(app->paused());
+}
+
+TEST_F(DummyVideoApp, LowMemoryLetsGoOfWhatCanBeMadeAgainOnTheLoopsNextFrame) {
+  int calls = 0;
+  app->setOnLowMemory([&] { ++calls; });
+  push(SDL_APP_LOWMEMORY);
+  EXPECT_EQ(calls, 0) << "the system's thread only leaves word";
+  LogCapture capture;
+  app->frame(0.1f);
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(capture.lines.size(), 1u);
+  EXPECT_NE(capture.lines[0].find("low on memory"), std::string::npos);
+  app->frame(0.1f);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(DummyVideoApp, MouseClicksReachTheUiAndClosingTheWindowQuits) {

@@ -129,6 +129,18 @@ TEST_F(ResourcesTest, TemplatesLoadOnceAndInstantiateIndependentCopies) {
   EXPECT_EQ(second.findPath("Trail")->getComponent<Marker>()->awakes, 0) << "trail inactive";
 }
 
+TEST_F(ResourcesTest, ReleasingUnusedLetsGoOnlyOfWhatNothingElseHolds) {
+  auto held = resources.load<Template>("Prefabs/Bullet");
+  ASSERT_NE(held, nullptr);
+  resources.load<Template>("Prefabs/Odd");
+  const int reads = markerReads;
+  EXPECT_EQ(resources.releaseUnused(), 1u) << "the odd one, which nothing holds";
+  EXPECT_EQ(resources.load<Template>("Prefabs/Bullet"), held);
+  EXPECT_EQ(markerReads, reads) << "the bullet stayed cached";
+  EXPECT_NE(resources.load<Template>("Prefabs/Odd"), nullptr) << "and the odd one loads again";
+  EXPECT_GT(markerReads, reads);
+}
+
 TEST_F(ResourcesTest, NestedTemplateChildrenAreCopiesWithTheirOwnMembersOnTop) {
   auto shell = resources.load<Template>("Prefabs/Shell");
   ASSERT_NE(shell, nullptr);

@@ -301,6 +301,12 @@ struct Hand {
   void Rest(int frames = 1) {
     for (int i = 0; i < frames; ++i) Step({}, &engine::Input::pointerMove);
   }
+  /// A frame in which the mouse wheel turns by `notches`.
+  void Wheel(float notches) {
+    test.input.beginFrame();
+    test.input.turnWheel(notches);
+    test.scene.tick(kFrame);
+  }
   /// One finger down, dragged by `by` pixels, lifted.
   void Drag(glm::vec2 by) {
     const glm::vec2 from(200.0f, 300.0f);
@@ -436,6 +442,31 @@ TEST_F(TheOrbitCamera, TurnsAndZoomsAsTheFingersSay) {
          h.Down({{100.0f, 100.0f}, {200.0f, 100.0f}});
          spread(h);
        },
+       {0.0f, 0.0f},
+       5.0f,
+       ahead},
+      // A notch reads 0.1 on the wheel's axis; at the default sensitivity of 10 it is one unit.
+      {"the wheel turned away brings the camera a unit nearer each notch",
+       none,
+       [](Hand& h) {
+         h.Wheel(1.0f);
+         h.Wheel(1.0f);
+       },
+       {0.0f, 0.0f},
+       3.0f,
+       ahead},
+      {"the wheel turned back takes it farther, up to the far limit",
+       none,
+       [](Hand& h) {
+         h.Wheel(-3.5f);
+         h.Wheel(-3.5f);
+       },
+       {0.0f, 0.0f},
+       10.0f,
+       ahead},
+      {"without zoom the wheel changes nothing",
+       [](CamMove& m, engine::Object&) { m.canScale = false; },
+       [](Hand& h) { h.Wheel(2.0f); },
        {0.0f, 0.0f},
        5.0f,
        ahead},

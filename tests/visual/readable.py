@@ -1,13 +1,15 @@
 """Screenshots of what the player reads, in a real window (under Xvfb), checked to read well.
 
-    python3 readable.py VELTRAP OUT_DIR
+    python3 readable.py VELTRAP OUT_DIR [core|es3]
 
 Takes: the success card while the step's score tip would be up, the bonus-complete card, the
 achievements after a claim and the shop's target page after a purchase (with their gold tips
 and the "in use" badge), the HUD with six-digit gold and an eight-digit score, a bonus level's
 step strip, and a fresh record's first step with the shoot hint. Each is checked where the
 fault it guards against would show: a tip over the card's score, a tip missing below a panel,
-counters spilling out of their pills, a badge or banner or hint that is not there.
+counters spilling out of their pills, a badge or banner or hint that is not there. The pictures
+are taken on the OpenGL named last (core by default; see screenshots.APIS), with fixed frame
+lengths, so a slow machine takes the same pictures as a fast one.
 """
 import os
 import sqlite3
@@ -15,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-from screenshots import difference, read_png
+from screenshots import APIS, FULL_PICTURE, SAME_GAME, difference, read_png
 
 HUD = "Canvas/MapRoot/MainUI/Offset/"
 SHOP = "Canvas/UIRoot/Shop/Offset/img_bg/"
@@ -137,7 +139,8 @@ def check(shots):
     return problems
 
 
-def main(veltrap, out):
+def main(veltrap, out, api="core"):
+    says, extra = APIS[api]
     os.makedirs(out, exist_ok=True)
     shots = {}
     for name, (record, script, at) in SHOTS.items():
@@ -148,16 +151,19 @@ def main(veltrap, out):
             with open(script_file, "w") as f:
                 f.write(script)
             png = os.path.join(out, name + ".png")
-            done = subprocess.run([veltrap, "--data-dir", data, "--script", script_file,
-                                   "--screenshot", png, "--at", str(at),
-                                   "--quality", "high"],
-                                  capture_output=True, text=True, timeout=120)
+            done = subprocess.run([veltrap, "--gl", api, "--data-dir", data, "--script",
+                                   script_file, "--screenshot", png, "--at", str(at),
+                                   *SAME_GAME, *FULL_PICTURE],
+                                  capture_output=True, text=True, timeout=120,
+                                  env={**os.environ, **extra})
             if done.returncode != 0:
                 print(done.stderr)
                 if "no window" in done.stderr or "cannot open a window" in done.stderr:
                     print("readable: no display here; skipped")
                     return 77
                 return 1
+            for said in says:
+                assert said in done.stderr, f"{name} on {api}: the log does not say '{said}'"
             shots[name] = read_png(png)
             assert shots[name][:2] == (540, 960), f"{name} is not 540 x 960"
     for name in SHOTS:
@@ -171,4 +177,4 @@ def main(veltrap, out):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(*sys.argv[1:4]))

@@ -1,4 +1,5 @@
-"""Screenshots of the game in a real window (under Xvfb), checked to show a finished screen.
+"""Screenshots of the game in a real window (under Xvfb), checked to show a finished screen, on
+OpenGL 3.3 core and on OpenGL ES 3.0.
 
     python3 screenshots.py VELTRAP OUT_DIR
 
@@ -7,6 +8,12 @@ shot's shake, the settings panel open, the success screen after level 1, the fai
 second step with its countdown running, and the shop and the achievements screen opened from
 the HUD's right buttons. Each must be written, be 540 x 960, and differ from the plain first
 frame where it should (so a screen that renders nothing, or the same thing everywhere, fails).
+
+Every picture is taken once on each API (OUT_DIR/<name>-core.png, OUT_DIR/<name>-es3.png), with
+fixed frame lengths and a fixed seed so both runs play the same game, and the two must match
+within a small tolerance. Mesa is held to ES 3.0 itself (not a later ES that would also take
+calls 3.0 lacks), and a run whose renderer reports a GL error or a shader that does not build
+fails.
 """
 import os
 import struct
@@ -36,6 +43,19 @@ SHOTS = {
     "shop_open": ("1.0 tap Canvas/MapRoot/MainUI/Offset/btn_prop\n", 1.6),
     "achievements_open": ("1.0 tap Canvas/MapRoot/MainUI/Offset/btn_task\n", 1.6),
 }
+# The OpenGL each picture is taken on, what the log must then say (the window's API, the driver's
+# version), and what the run's environment adds.
+APIS = {
+    "core": (("OpenGL 3.3 core on",), {}),
+    "es3": (("OpenGL ES 3.0 on", "render: OpenGL ES 3.0 "), {"MESA_GLES_VERSION_OVERRIDE": "3.0"}),
+}
+# Both runs of a picture play frame for frame alike: 30 game frames a second, one seed.
+SAME_GAME = ["--frame-ms", "33.333", "--seed", "1"]
+# The full picture (multisampling, the whole window's size, every shadow), whatever the driver.
+FULL_PICTURE = ["--quality", "high"]
+# Share of sampled pixels that may differ clearly between the two APIs' pictures: drivers may
+# round differently, and a phone's GPU may work fragments at lower precision.
+API_TOLERANCE = 0.01
 
 
 def read_png(path):
@@ -93,28 +113,64 @@ def difference(a, b):
     return changed / total
 
 
+def largest_difference(a, b):
+    """The largest difference of one colour channel between two screenshots, over every pixel."""
+    most = 0
+    for ra, rb in zip(a[3], b[3]):
+        for c in range(3):
+            most = max(most, max(abs(p - q) for p, q in zip(ra[c::a[2]], rb[c::b[2]])))
+    return most
+
+
+def take(veltrap, out, name, script, at, api):
+    """The picture `name` on `api`, read back; None when there is no display to take it on."""
+    says, extra = APIS[api]
+    with tempfile.TemporaryDirectory() as data:
+        script_file = os.path.join(data, "script.txt")
+        with open(script_file, "w") as f:
+            f.write(script)
+        png = os.path.join(out, f"{name}-{api}.png")
+        done = subprocess.run([veltrap, "--gl", api, *SAME_GAME, *FULL_PICTURE, "--data-dir",
+                               os.path.join(data, "d"), "--script", script_file, "--screenshot",
+                               png, "--at", str(at)], capture_output=True, text=True,
+                              timeout=180, env={**os.environ, **extra})
+    if done.returncode != 0:
+        print(done.stderr)
+        if "no window" in done.stderr or "cannot open a window" in done.stderr:
+            return None
+        raise AssertionError(f"{name} on {api}: the game exited with {done.returncode}")
+    for said in says:
+        assert said in done.stderr, f"{name} on {api}: the log does not say '{said}'"
+    complaints = [line for line in done.stderr.splitlines()
+                  if line.startswith(("[W] render:", "[E] render:"))]
+    assert not complaints, f"{name} on {api}: " + "; ".join(complaints)
+    shot = read_png(png)
+    assert (shot[0], shot[1]) == (540, 960), f"{name} on {api} is {shot[0]} x {shot[1]}"
+    return shot
+
+
 def main(veltrap, out):
     os.makedirs(out, exist_ok=True)
-    shots = {}
+    by_api = {api: {} for api in APIS}
     for name, (script, at) in SHOTS.items():
-        with tempfile.TemporaryDirectory() as data:
-            script_file = os.path.join(data, "script.txt")
-            with open(script_file, "w") as f:
-                f.write(script)
-            png = os.path.join(out, name + ".png")
-            done = subprocess.run([veltrap, "--data-dir", os.path.join(data, "d"), "--script",
-                                   script_file, "--screenshot", png, "--at", str(at),
-                                   "--quality", "high"],
-                                  capture_output=True, text=True, timeout=120)
-            if done.returncode != 0:
-                print(done.stderr)
-                if "no window" in done.stderr or "cannot open a window" in done.stderr:
-                    print("screenshots: no display here; skipped")
-                    return 77
-                return 1
-            shots[name] = read_png(png)
-            w, h = shots[name][0], shots[name][1]
-            assert (w, h) == (540, 960), f"{name} is {w} x {h}"
+        for api, shots in by_api.items():
+            shots[name] = take(veltrap, out, name, script, at, api)
+            if shots[name] is None:
+                print("screenshots: no display here; skipped")
+                return 77
+    for api, shots in by_api.items():
+        print(f"--- {api}")
+        check_finished(shots)
+    for name in SHOTS:
+        core, es3 = by_api["core"][name], by_api["es3"][name]
+        share = difference(core, es3)
+        print(f"{name}: core and es3 differ clearly in {share:.4f} of the screen, "
+              f"by {largest_difference(core, es3)} at most in one channel")
+        assert share <= API_TOLERANCE, f"{name} looks different on OpenGL ES 3.0 ({share:.4f})"
+    return 0
+
+
+def check_finished(shots):
     first = shots["first_step"]
     colours = {first[3][y][x:x + 3] for y in range(0, 960, 24) for x in range(0, 540 * 3, 72)}
     assert len(colours) > 40, "the first step shows too few colours to be a finished screen"
@@ -123,7 +179,6 @@ def main(veltrap, out):
         share = difference(first, shots[name])
         assert share > 0.002, f"{name} looks the same as the first step ({share:.4f})"
         print(f"{name}: {share:.3f} of the screen differs from the first step")
-    return 0
 
 
 if __name__ == "__main__":

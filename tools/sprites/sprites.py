@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the game's 2-D art as PNG files: the main HUD's buttons, icons, coin, step markers and
-backgrounds (assets/Sprites/) and the shop's gun and target icons (assets/Textures/ui/).
+backgrounds (assets/Sprites/), the shop's gun and target icons (assets/Textures/ui/) and the
+program's icon (assets/Icons/).
 
     python3 tools/sprites/sprites.py            writes every picture under assets/
     python3 tools/sprites/sprites.py --check    says which committed pictures differ from what
@@ -437,6 +438,26 @@ def target_icon(number):
     return p
 
 
+# --- the program's icon (the desktop's menus, the phone's launcher) ---
+
+def app_icon():
+    """A target struck through by the gun's sight, on a sky-blue tile."""
+    p = Picture(256, 256)
+    cx, cy = 128, 128
+    p.paint(rounded_box(cx, cy + 4, 236, 236, 52), SHADOW, soft=5)
+    p.paint(rounded_box(cx, cy, 236, 236, 52), vertical(hex_colour("#8fd3ff"),
+                                                        hex_colour("#3f8fe0"), 10, 246))
+    for i, r in enumerate((84, 62, 40, 18)):
+        p.paint(circle(cx, cy, r), hex_colour("#e8413a") if i % 2 == 0 else WHITE)
+    ticks = (capsule(cx, cy - 112, cx, cy - 66, 8) | capsule(cx, cy + 66, cx, cy + 112, 8) |
+             capsule(cx - 112, cy, cx - 66, cy, 8) | capsule(cx + 66, cy, cx + 112, cy, 8))
+    p.paint(ticks.moved(0, 3), (0.05, 0.1, 0.3, 0.35))
+    p.paint(ticks, WHITE)
+    p.paint(rounded_box(cx, cy - 70, 200, 80, 40) & rounded_box(cx, cy, 236, 236, 52),
+            (1.0, 1.0, 1.0, 0.12))
+    return p
+
+
 def pictures():
     """Every picture the tool draws: relative path under assets/ → function making it."""
     hud = [hud_btn_shoot, hud_super_ready, hud_super_back, hud_super_dim, hud_btn_task,
@@ -445,6 +466,7 @@ def pictures():
            hud_level_current, hud_level_next, hud_strip, hud_pill, hud_panel, hud_dot,
            hud_hint_ring, hud_bonus_banner]
     made = {os.path.join("Sprites", f.__name__ + ".png"): f for f in hud}
+    made[os.path.join("Icons", "veltrap.png")] = app_icon
     for n in GUNS:
         made[os.path.join("Textures", "ui", f"gun_{n}.png")] = lambda n=n: gun_icon(n)
     for n in TARGETS:
