@@ -282,6 +282,11 @@ void GameSession::ToggleFreeLook() {
   engine::log::info("{} camera", toFreeLook ? "free-look" : "shot");
 }
 
+std::string GameSession::StartFailure() {
+  const game::GameDataManager& data = game::GameDataManager::GetInstance();
+  return data.LoadsFailed() ? data.LoadError() : "";
+}
+
 bool GameSession::Frame() {
   if (_options.headless) return _app->frame(_options.frameSeconds) && ReportFirstFrame();
   if (!_options.screenshotFile.empty() && _scene->clock().time + 1e-9 >= _options.screenshotAt) {

@@ -30,6 +30,9 @@ class GameSession {
   bool Start(const Options& options, std::string& error);
   /// One frame: a fixed length headless, the real time in a window. False once quitting.
   bool Frame();
+  /// Why the game cannot start, once that is known: the configuration or a template it needs
+  /// cannot be read or cannot be played (the line the error screen shows); "" otherwise.
+  static std::string StartFailure();
   /// Writes the closing trace line and closes everything.
   void Stop();
   /// Whether the stage can be played: the main HUD is open, a step's obstacles work and a target

@@ -25,7 +25,12 @@ int run(const app::Options& options) {
   while (!timed || session.scene().clock().time + 1e-9 < options.seconds)
     if (!session.Frame()) break;
   const bool shotMissing = !options.screenshotFile.empty() && !session.app().screenshotSaved();
+  const std::string cannotStart = app::GameSession::StartFailure();
   session.Stop();
+  if (!cannotStart.empty()) {
+    std::fprintf(stderr, "veltrap: the game cannot start: %s\n", cannotStart.c_str());
+    return 3;
+  }
   if (shotMissing) {
     std::fprintf(stderr, "veltrap: the screenshot '%s' was not written\n",
                  options.screenshotFile.c_str());

@@ -1,9 +1,11 @@
 // Start-up of the real game on the shipped assets, up to the notice that every configuration
-// file is in: the part of start-up a player waits through before the first level is built.
+// file is in and the content has been checked: the part of start-up a player waits through
+// before the first level is built.
 #include <benchmark/benchmark.h>
 
 #include <any>
 
+#include "app/game_session.h"
 #include "engine/resources/resources.h"
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
@@ -24,10 +26,10 @@ struct Done {
 };
 
 void StartupToConfigurationComplete(benchmark::State& state) {
-  game::RegisterGameComponents();
   for (auto _ : state) {
     engine::Resources resources(VELTRAP_ASSETS);
-    engine::registerTemplates(resources);
+    // Every kind the game registers: the check of the content at the end loads its screens.
+    app::registerKinds(resources);
     engine::Scene scene;
     engine::MemoryStore store;
     game::GameContext::scene = &scene;

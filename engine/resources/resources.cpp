@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/log/log.h"
 
@@ -49,10 +50,23 @@ std::size_t Resources::releaseUnused() {
   return std::erase_if(_cache, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 
-bool Resources::readFile(const std::string& relativePath, std::string& out) const {
+bool Resources::readFile(const std::string& relativePath, std::string& out,
+                         std::string* why) const {
   const std::string full = _root + "/" + relativePath;
+  auto refuse = [&](const std::string& reason) {
+    if (why) *why = "'" + relativePath + "' " + reason;
+    return false;
+  };
+  // A folder opens as a file on some systems and then reports a size it does not have. (Inside
+  // an Android package there are no folders to meet.)
+  std::error_code failure;
+  if (std::filesystem::is_directory(full, failure)) return refuse("is a folder, not a file");
   SDL_RWops* file = SDL_RWFromFile(full.c_str(), "rb");
-  if (!file) return false;
+  if (!file) {
+    if (std::filesystem::exists(full, failure))
+      return refuse(std::string("cannot be read: ") + SDL_GetError());
+    return false;
+  }
   const Sint64 size = SDL_RWsize(file);
   out.clear();
   if (size > 0) {
@@ -72,40 +86,56 @@ std::shared_ptr<const Asset> Resources::loadKind(std::string_view path, const Ki
                                                  bool logMissing) {
   const std::string key = std::string(kind.type.name()) + "|" + std::string(path);
   if (kind.cache) {
-    if (auto it = _cache.find(key); it != _cache.end()) return it->second;
+    if (auto it = _cache.find(key); it != _cache.end()) {
+      _lastError.clear();
+      return it->second;
+    }
   }
   std::string bytes;
+  auto fail = [this](std::string reason) -> std::shared_ptr<const Asset> {
+    log::error("{}", reason);
+    _lastError = std::move(reason);
+    return nullptr;
+  };
   for (const auto& ext : kind.extensions) {
     const std::string file = std::string(path) + ext;
-    if (!readFile(file, bytes)) continue;
-    if (std::find(_loading.begin(), _loading.end(), key) != _loading.end()) {
-      log::error("cannot load '{}': it refers back to itself", file);
-      return nullptr;
+    std::string unreadable;
+    if (!readFile(file, bytes, &unreadable)) {
+      // Something in the file's place that cannot be read is an error, not a reason to look
+      // for the next ending.
+      if (!unreadable.empty()) {
+        log::error("cannot load {}", unreadable);
+        _lastError = std::move(unreadable);
+        return nullptr;
+      }
+      continue;
     }
+    if (std::find(_loading.begin(), _loading.end(), key) != _loading.end())
+      return fail(fmt::format("cannot load '{}': it refers back to itself", file));
     std::string error;
     _loading.push_back(key);
     std::shared_ptr<Asset> made = kind.loader(*this, bytes, std::string(path), error);
     _loading.pop_back();
-    if (!made) {
-      log::error("cannot load '{}': {}", file, error.empty() ? "unreadable" : error);
-      return nullptr;
-    }
+    if (!made)
+      return fail(fmt::format("cannot load '{}': {}", file, error.empty() ? "unreadable" : error));
     made->path = std::string(path);
     if (kind.cache) _cache.emplace(key, made);
+    _lastError.clear();
     return made;
   }
-  if (logMissing) {
-    std::string tried;
-    for (const auto& ext : kind.extensions) tried += (tried.empty() ? "" : ", ") + ext;
-    log::error("the resource '{}' is missing (looked for {} under {})", path, tried, _root);
-  }
+  std::string tried;
+  for (const auto& ext : kind.extensions) tried += (tried.empty() ? "" : ", ") + ext;
+  std::string missing = fmt::format("the resource '{}' is missing (looked for {})", path, tried);
+  if (logMissing) log::error("{} under {}", missing, _root);
+  _lastError = std::move(missing);
   return nullptr;
 }
 
 std::shared_ptr<const Asset> Resources::load(std::string_view path, std::type_index kind) {
   const Kind* k = kindOf(kind);
   if (!k) {
-    log::error("cannot load '{}': its kind of resource is not registered", path);
+    _lastError = fmt::format("cannot load '{}': its kind of resource is not registered", path);
+    log::error("{}", _lastError);
     return nullptr;
   }
   return loadKind(path, *k, true);
@@ -119,7 +149,8 @@ std::shared_ptr<const Asset> Resources::loadAny(std::string_view path) {
   for (const auto& k : _kinds)
     if (!k.cache)
       if (auto found = loadKind(path, k, false)) return found;
-  log::error("no resource of any kind could be loaded from '{}' under {}", path, _root);
+  _lastError = fmt::format("no resource of any kind could be loaded from '{}'", path);
+  log::error("{} under {}", _lastError, _root);
   return nullptr;
 }
 
@@ -138,6 +169,7 @@ void Resources::pump() {
   for (auto& r : due) {
     r->_asset =
         r->_kind == std::type_index(typeid(void)) ? loadAny(r->_path) : load(r->_path, r->_kind);
+    if (!r->_asset) r->_error = _lastError;
     r->_done = true;
   }
 }

@@ -39,6 +39,8 @@ class LoadRequest {
   bool isDone() const { return _done; }
   /// The loaded resource; null while loading, or when nothing of the asked kind is there.
   std::shared_ptr<const Asset> asset() const { return _asset; }
+  /// Why a finished load gave nothing (as Resources::lastError gives it); "" otherwise.
+  const std::string& error() const { return _error; }
   /// The result as a T, or null.
   template <class T>
   std::shared_ptr<const T> as() const {
@@ -49,6 +51,7 @@ class LoadRequest {
   friend class Resources;
   bool _done = false;
   std::shared_ptr<const Asset> _asset;
+  std::string _error;
   std::string _path;
   std::type_index _kind = typeid(void);
 };
@@ -101,8 +104,15 @@ class Resources {
   /// load again when next asked for. Returns how many were let go.
   std::size_t releaseUnused();
 
-  /// Reads a file below the root into `out`; false when it is not there.
-  bool readFile(const std::string& relativePath, std::string& out) const;
+  /// Why the last load that gave nothing gave nothing: the file and the reason
+  /// ("'Config/level.json' is a folder, not a file"); "" after a load that gave a resource.
+  const std::string& lastError() const { return _lastError; }
+
+  /// Reads a file below the root into `out`; false when it is not there, or (with `why` set to
+  /// the reason) when something is there that cannot be read as a file: a folder, or a file
+  /// without read permission.
+  bool readFile(const std::string& relativePath, std::string& out,
+                std::string* why = nullptr) const;
 
  private:
   struct Kind {
@@ -122,6 +132,7 @@ class Resources {
   std::vector<std::shared_ptr<LoadRequest>> _pending;
   /// Cache keys of the loads under way, innermost last, to stop a file that includes itself.
   std::vector<std::string> _loading;
+  std::string _lastError;
 };
 
 }  // namespace engine

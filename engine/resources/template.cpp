@@ -156,8 +156,12 @@ std::shared_ptr<Template> readTemplate(Resources& resources, const std::string& 
 bool loadScene(Scene& scene, Resources& resources, const std::string& path) {
   const std::string file = path + ".scene.json";
   std::string bytes;
-  if (!resources.readFile(file, bytes)) {
-    log::error("the scene file '{}' is missing", file);
+  std::string unreadable;
+  if (!resources.readFile(file, bytes, &unreadable)) {
+    if (unreadable.empty())
+      log::error("the scene file '{}' is missing", file);
+    else
+      log::error("cannot load the scene: {}", unreadable);
     return false;
   }
   return loadSceneText(scene, resources, bytes, file);

@@ -3,6 +3,7 @@
 #include "engine/resources/template.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "game/boot/ContentCheck.h"
 #include "game/camera/CameraComponents.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/DataManager.h"
@@ -55,7 +56,11 @@ void GameManager::Init() {
   // Whatever the start-up writes (defaults, repairs, the play-day count) is one commit.
   const auto commit = DataManager::Transaction();
   I18nManager::OnInit("Config/lan_en");
-  GameDataManager::GetInstance().OnInit(this);
+  GameDataManager& data = GameDataManager::GetInstance();
+  data.SetPlayableCheck([&data] {
+    return GameContext::resources ? FindUnplayableContent(data, *GameContext::resources) : "";
+  });
+  data.OnInit(this);
   PlayerInfoManager::GetInstance().ReadDataFromCache();
   strategyManager = &StrategyManager::GetInstance();
   strategyManager->OnInit();

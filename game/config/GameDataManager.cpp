@@ -51,8 +51,16 @@ void GameDataManager::OnInit(engine::Behaviour* behaviour) {
 
 void GameDataManager::AddLoadConfigAsyncNum(int num) {
   _loadConfigNum += num;
-  if (_loadConfigNum == 5)
-    NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_LOAD_CONFIG_ASYNC_COMPLETE);
+  if (_loadConfigNum != 5) return;
+  if (_playableCheck) {
+    const std::string fault = _playableCheck();
+    if (!fault.empty()) {
+      if (_loadError.empty()) _loadError = fault;
+      Logger::LogError(fault);
+      return;
+    }
+  }
+  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_LOAD_CONFIG_ASYNC_COMPLETE);
 }
 
 void GameDataManager::Fail(const std::string& path, const std::string& reason) {
@@ -69,7 +77,8 @@ engine::Sequence GameDataManager::LoadDocument(Document document, std::string pa
   ++_loadsEnded;
   auto text = request->as<engine::TextAsset>();
   if (!text) {
-    Fail(path, "the file is missing or is not a text resource");
+    Fail(path, request->error().empty() ? "the file is missing or is not a text resource"
+                                        : request->error());
     co_return;
   }
   if (ReadDocument(document, path, text->text)) AddLoadConfigAsyncNum(1);

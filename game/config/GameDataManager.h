@@ -2,6 +2,7 @@
 /// The game's configuration: five JSON documents loaded side by side at start-up into lookup
 /// tables, announced by NOTICE_LOAD_CONFIG_ASYNC_COMPLETE once all five are in.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,8 +25,14 @@ class GameDataManager {
 
   /// Starts the five loads as timed sequences on `behaviour`; does nothing when given none.
   void OnInit(engine::Behaviour* behaviour);
-  /// Counts finished documents; posts the completion notice when the count becomes exactly 5.
+  /// Counts finished documents; when the count becomes exactly 5, asks the playable check (if
+  /// one is set) and posts the completion notice unless it found a fault.
   void AddLoadConfigAsyncNum(int num);
+  /// What the content lacks to be played through, as one line naming the file ("" when
+  /// nothing): asked once, when all five documents are in. A fault stops the start as a load
+  /// failure does, and LoadError gives it.
+  using PlayableCheck = std::function<std::string()>;
+  void SetPlayableCheck(PlayableCheck check) { _playableCheck = std::move(check); }
 
   const GunData* GetGunData(int gunType) const;
   const TargetData* GetTargetData(int targetType) const;
@@ -37,6 +44,8 @@ class GameDataManager {
 
   /// Elements of the level document (0 until it has been read).
   int TotalLevel() const { return _levelNum; }
+  /// The highest level number configured; 0 with none.
+  int HighestLevel() const { return levelDict.empty() ? 0 : levelDict.rbegin()->first; }
   /// Elements of the bonus level document.
   int TotalGoldLevel() const { return _goldLevelNum; }
   /// Guns and targets configured; the shop lists ids 1 to these.
@@ -53,7 +62,8 @@ class GameDataManager {
   int LoadedCount() const { return _loadConfigNum; }
   /// The first load failure met ("Config/level: element 4: ..."), or "" when none.
   const std::string& LoadError() const { return _loadError; }
-  /// Whether all five loads have ended and one of them failed: the game cannot start.
+  /// Whether all five loads have ended and one of them failed, or the content they gave cannot
+  /// be played: the game cannot start.
   bool LoadsFailed() const { return _loadsEnded == 5 && !_loadError.empty(); }
 
   /// Reads one document's text into its table now; false (with the reason logged and kept in
@@ -76,6 +86,7 @@ class GameDataManager {
   int _levelNum = 0;
   std::map<int, LevelData> levelDict;
   std::string _loadError;
+  PlayableCheck _playableCheck;
 };
 
 }  // namespace game

@@ -329,6 +329,48 @@ void PlayerInfoManager::SaveGold() {
   DataManager::SetCacheInt(KEY_GOLD, _gold);
 }
 
+int PlayerInfoManager::MakePlayable() {
+  const GameDataManager& data = GameDataManager::GetInstance();
+  // Every fix goes to the disk in one commit.
+  const auto commit = DataManager::Transaction();
+  int fixes = 0;
+  auto mended = [&fixes](const std::string& what) {
+    ++fixes;
+    Logger::LogWarning("the saved game is mended: " + what);
+  };
+  const int last = LastLevel();
+  if (_level > last || !data.GetLevelData(_level)) {
+    mended(fmt::format("level {} is not one the game plays; it goes on at level {} step 1", _level,
+                       last));
+    GotoNextLevelAndStep(last, 1, false, true);
+    calculateBestScore();
+  } else if (!data.GetStepData(_level, _step)) {
+    mended(fmt::format("level {} has no step {}; it goes on at step 1", _level, _step));
+    GotoNextLevelAndStep(_level, 1, false, true);
+  }
+  auto owned = [](const std::vector<int>& list, int id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+  };
+  if (!data.GetGunData(_gunTytpe) || !owned(_ownedGunList, _gunTytpe)) {
+    mended(fmt::format("gun {} is not {}; gun 1 is taken", _gunTytpe,
+                       data.GetGunData(_gunTytpe) ? "owned" : "in the game"));
+    GunType(1);
+  }
+  if (!data.GetTargetData(_targetType) || !owned(_ownedTargetList, _targetType)) {
+    mended(fmt::format("target {} is not {}; target 1 is taken", _targetType,
+                       data.GetTargetData(_targetType) ? "owned" : "in the game"));
+    TargetType(1);
+  }
+  return fixes;
+}
+
+bool PlayerInfoManager::InBonusLevel() const {
+  const LevelData* level = GameDataManager::GetInstance().GetLevelData(_level);
+  // Level 50 ends the game with the all-done screen instead.
+  return level && _level < MAXLEVEL && _level % LEVELS_PER_BONUS == 0 &&
+         _goldLevel == _level / LEVELS_PER_BONUS && _step == level->stepNum;
+}
+
 void PlayerInfoManager::GotoNextLevelAndStep(int level, int step, bool doNotify, bool save) {
   _level = level;
   _step = step;

@@ -36,6 +36,8 @@ class PlayerInfoManager {
   static constexpr const char* KEY_FIRST_TIME_GAME = "firstGame";
   /// The level whose completion opens the all-done screen.
   static constexpr int MAXLEVEL = 50;
+  /// A bonus level follows every run of this many levels.
+  static constexpr int LEVELS_PER_BONUS = 5;
 
   /// The singleton, created on first use.
   static PlayerInfoManager& GetInstance();
@@ -103,6 +105,20 @@ class PlayerInfoManager {
   void OnDestroy() {}
   bool firstTimeGame() const { return _firstTimeGame == 0; }
   void saveFirstTimeGame();
+
+  // --- start-up ---
+  /// Makes the record playable against the configuration just loaded; called once, when the
+  /// configuration is in. Each fix is logged and goes through the record's own setters:
+  ///   - a level the game does not play (none configured, or past the last one it plays) →
+  ///     the last level it plays, step 1;
+  ///   - a step the level does not have → step 1 of that level;
+  ///   - a gun or target that is not configured or not owned → type 1, which every player owns.
+  /// Nothing else changes. Returns the number of fixes made.
+  int MakePlayable();
+  /// Whether the record stands inside a bonus level: it is on the last step of a level that
+  /// leads to a bonus level, and GoldLevel is that level's bonus level, so the bonus level has
+  /// begun and the next level has not.
+  bool InBonusLevel() const;
 
   // --- rules ---
   void AddScore(int score, bool notify = true, bool save = true, bool prompt = true);

@@ -74,7 +74,13 @@ engine::Sequence moveB(engine::Handle<BulletMove> bullet) {
   bullet->DestroyBullet(0, {});
 }
 
-engine::Sequence CreateBomb(BlastingPointData point, std::string name) {
+bool IsCoinTarget(std::string_view tag) {
+  return tag == TagsConfig::TAG_TARGET_GOLD || tag == TagsConfig::TAG_TARGET_GOLD_FRAGMENT;
+}
+
+/// Sets off the blast at `point`; with `advance` the game then moves on whether or not the blast
+/// broke a chunk off in time (a short-lived blast body can fall between two physics steps).
+engine::Sequence CreateBomb(BlastingPointData point, std::string name, bool advance = false) {
   co_await engine::waitSeconds(kBlastAfter);
   engine::Scene* scene = GameContext::scene;
   if (!scene) co_return;
@@ -97,6 +103,8 @@ engine::Sequence CreateBomb(BlastingPointData point, std::string name) {
   }
   if (const auto hit = engine::firstChunkAlongRay(*scene, point.position, point.direction))
     hit->chunk->applyImpact(hit->point, point.direction, kImpactForce, kImpactRadius, true);
+  if (advance && !CallChunkDetach())
+    Logger::LogWarning("no GameManager runs; the struck coin does not move the game on");
 }
 
 engine::Sequence continueGoldSound(int i) {
@@ -169,6 +177,13 @@ int BulletMove::ResolveBonus() {
   for (engine::Object* coin : coins) coin->setActive(false);
   Logger::LogError("------------- create bomb1 ");
   const bool coinDecided = IsCoin(hitTag);
+  // A shot that reaches a coin or the coin target moves the step on, once, with the blast at the
+  // first of them, however the pieces fly.
+  std::optional<std::size_t> advancing;
+  for (std::size_t i = 0; i < _blastingPointDataList.size() && !advancing; ++i)
+    if (const engine::Object* struck = _blastingPointDataList[i].transform.get();
+        struck && (IsCoin(struck->tag()) || IsCoinTarget(struck->tag())))
+      advancing = i;
   PlayerInfoManager& player = PlayerInfoManager::GetInstance();
   for (std::size_t i = 0; i < _blastingPointDataList.size(); ++i) {
     const BlastingPointData& point = _blastingPointDataList[i];
@@ -178,7 +193,7 @@ int BulletMove::ResolveBonus() {
       if (engine::Object* struck = point.transform.get()) struck->setActive(false);
     }
     Logger::LogError(fmt::format("------------- create bomb2 {}", i));
-    StartOnHost(CreateBomb(point, "bomb"), "a blast");
+    StartOnHost(CreateBomb(point, "bomb", advancing == i), "a blast");
     player.popY = 0;
     // Saved with the bonus step the shot clears, so a kill between the two pays nothing twice.
     player.AddGold(kGoldPerPoint, true, false);

@@ -68,4 +68,9 @@ bool SetChunkDetachCallback(engine::Object& fractured) {
   return true;
 }
 
+bool CallChunkDetach() {
+  engine::Behaviour* host = GameContext::sequenceHost;
+  return host && host->object().sendMessage(kChunkDetach);
+}
+
 }  // namespace game

@@ -16,5 +16,8 @@ void RegisterShootingComponents();
 /// chunks off call "ChunkDetach" of the object carrying the running GameManager (before one runs,
 /// of the game's sequence host) and returns true; otherwise, or with neither, returns false.
 bool SetChunkDetachCallback(engine::Object& fractured);
+/// Calls "ChunkDetach" of the same object as a wired chunk breaking off would: the game moves on
+/// once, however many such calls come while it does. False with neither host to call.
+bool CallChunkDetach();
 
 }  // namespace game

@@ -59,6 +59,13 @@ void Place(engine::Object* root, glm::vec3 position) {
   if (root) root->setPosition(position);
 }
 
+/// Milliseconds of one physics step as the GameManager hands them on: multiplied in single
+/// precision and truncated.
+int PhysicsStepMilliseconds() {
+  const float step = GameContext::scene ? GameContext::scene->clock().fixedDeltaTime : 0.02f;
+  return static_cast<int>(step * 1000.0f);
+}
+
 }  // namespace
 
 StrategyManager& StrategyManager::GetInstance() {
@@ -201,18 +208,46 @@ void StrategyManager::GotoLevelAndStep(int level, int step, bool reloadData) {
     Place(_gunRoot.get(), _originalGunPos);
   } else {
     SystemConfig::canShoot = false;
+    // A step built afresh (a saved game resumed) has no travel behind it: the gun sets out from
+    // where a player who had played up to the step before stood, so it stops where they would.
+    if (reloadData) Place(_gunRoot.get(), GunStandOnStep(step - 1, false));
     MoveToNextStep(*stepData, false);
   }
 }
 
+glm::vec3 StrategyManager::GunPlaceOfStep(int step, bool isGold) const {
+  // A bonus step after the first is laid out one step further on than its number says (see
+  // PrepareNextGoldLevelAndStep), and the gun travels there.
+  const float steps = static_cast<float>(isGold ? step : step - 1);
+  if (step <= 1) return isGold ? _originalGoldGunPos : _originalGunPos;
+  const glm::vec3 origin = isGold ? _originalGoldGunPos : _originalGunPos;
+  return glm::vec3(origin.x + _stepDistance * steps, origin.y, origin.z);
+}
+
+glm::vec3 StrategyManager::TravelEnd(glm::vec3 from, glm::vec3 to) {
+  // The same whole increments as OnFixedUpdate, so a worked-out stand is where play leaves it.
+  const glm::vec3 speed = (to - from) / static_cast<float>(TRAVEL_MS);
+  const int delta = PhysicsStepMilliseconds();
+  if (delta < 1) return from;
+  for (int left = TRAVEL_MS - delta; left >= 1; left -= delta)
+    from += speed * static_cast<float>(delta);
+  return from;
+}
+
+glm::vec3 StrategyManager::GunStandOnStep(int step, bool isGold) const {
+  glm::vec3 at = GunPlaceOfStep(1, isGold);
+  for (int next = 2; next <= step; ++next) at = TravelEnd(at, GunPlaceOfStep(next, isGold));
+  return at;
+}
+
 void StrategyManager::MoveToNextStep(const StepData& nextStepData, bool isGold) {
-  _moveTime = 600;
+  _moveTime = TRAVEL_MS;
   _isMovingGun = true;
   const glm::vec3 origin = isGold ? _originalGoldGunPos : _originalGunPos;
   _nextGunPosition = glm::vec3(origin.x + _stepDistance * static_cast<float>(nextStepData.step - 1),
                                origin.y, origin.z);
   const glm::vec3 from = _gunRoot ? _gunRoot->position() : _nextGunPosition;
-  _gunMoveSpeed = (_nextGunPosition - from) / 600.0f;
+  _gunMoveSpeed = (_nextGunPosition - from) / static_cast<float>(TRAVEL_MS);
 }
 
 void StrategyManager::OnFixedUpdate(int, int delta) {
@@ -319,8 +354,17 @@ bool StrategyManager::EndStep() {
 }
 
 void StrategyManager::OnNoticeLoadConfigAsyncComplete(int, const std::any&) {
-  Reset(_level, _step);
-  ResetGun(PlayerInfoManager::GetInstance().GunType());
+  PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  player.MakePlayable();
+  _level = player.Level();
+  _step = player.Step();
+  if (player.InBonusLevel()) {
+    strategyList.clear();
+    ResumeGoldLevel();
+  } else {
+    Reset(_level, _step);
+  }
+  ResetGun(player.GunType());
 }
 
 void StrategyManager::OnHitObstacleNotice(int, const std::any&) {

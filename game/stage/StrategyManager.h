@@ -70,8 +70,12 @@ class StrategyManager : public engine::Tracked {
 
   /// Lays step `step` of bonus level `level` out on the bonus track.
   void GotoGoldLevelAndStep(int level, int step, bool reloadData = true);
-  /// Moves on to the prepared bonus step, or opens the bonus screen after the last.
+  /// Moves on to the prepared bonus step, or opens the bonus screen after the last; the record
+  /// then goes on to the next level's step 1, so a game left on that screen starts there.
   void GotoNextGoldStep();
+  /// Starts the record's bonus level again at its saved step, laid out as play left it; a bonus
+  /// level whose last step was cleared goes on to the next level instead.
+  void ResumeGoldLevel();
 
   /// Replaces the target under the target root: cleared now, the new one of `type` 0.02 s later
   /// (after its load when it is not the type put up last), laid down when `lieDown`, the coin
@@ -98,6 +102,14 @@ class StrategyManager : public engine::Tracked {
   bool isMovingGun() const { return _isMovingGun; }
   /// Where the current (or last) gun travel aims.
   glm::vec3 nextGunPosition() const { return _nextGunPosition; }
+
+  /// Milliseconds of the gun's travel from one step to the next.
+  static constexpr int TRAVEL_MS = 600;
+  /// Where the gun stands on step `step` (a bonus level's played step when `isGold`) once a
+  /// player has played there from step 1: each travel stops where its last whole physics-step
+  /// increment leaves it, 1/30 of the way short with 20 ms steps, and the next one aims from
+  /// there, so the shortfall does not add up.
+  glm::vec3 GunStandOnStep(int step, bool isGold) const;
 
   // --- notice handlers (tag, data) ---
   /// NOTICE_LOAD_CONFIG_ASYNC_COMPLETE: builds the saved level and step and the player's gun.
@@ -140,6 +152,10 @@ class StrategyManager : public engine::Tracked {
   void OnBegin();
   void StopListening();
   void OnMoveComplete();
+  /// Where a travel to step `step` aims.
+  glm::vec3 GunPlaceOfStep(int step, bool isGold) const;
+  /// Where a travel from `from` to `to` stops.
+  static glm::vec3 TravelEnd(glm::vec3 from, glm::vec3 to);
   /// A new strategy of pattern `pattern`, initialised (its obstacles built) and working.
   std::unique_ptr<StrategyBase> CreateStrategy(int pattern, int functionType, int level, int step);
   void EndAll();

@@ -1,6 +1,7 @@
 // The bonus (gold) side of the stage flow: a short run of coin steps on the track beside the
 // normal one, and the flying coin of every gain of gold.
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/render/camera.h"
@@ -110,8 +111,51 @@ void StrategyManager::GotoNextGoldStep() {
     GotoGoldLevelAndStep(_goldLevel, _goldStep, false);
     return;
   }
-  if (_goldLevel < data.TotalLevel())
+  if (_goldLevel < data.TotalLevel()) {
+    // Nothing of the bonus level is left to play: a game that stops on the bonus screen goes on
+    // with the next level, not with this bonus level again.
+    const auto commit = DataManager::Transaction();
+    PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+    player.SaveGold();
+    player.GotoNextLevelAndStep(_level + 1, 1, false, true);
     NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_GOTO_GOLD_SUCCESS_PAGE);
+  }
+}
+
+void StrategyManager::ResumeGoldLevel() {
+  PlayerInfoManager& player = PlayerInfoManager::GetInstance();
+  const GameDataManager& data = GameDataManager::GetInstance();
+  const int level = player.GoldLevel();
+  const int step = player.GoldStep();
+  const LevelData* levelData = data.GetGoldLevelData(level);
+  // A bonus level of N steps plays steps 1 to N - 1 (one step when N is 1).
+  const int played = levelData ? std::max(1, levelData->stepNum - 1) : 0;
+  const StepData* stepData = data.GetGoldStepData(level, step);
+  if (step > played || !stepData) {
+    Logger::LogFormat("bonus level {} was left at step {}, with nothing more to play there", level,
+                      step);
+    player.runGoldLevel = false;
+    gotoNextLevel(0, {});
+    return;
+  }
+  Logger::LogFormat("bonus level {} goes on at its step {}", level, step);
+  player.runGoldLevel = true;
+  player.goldOneStage(0);
+  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
+  if (step == 1) {
+    GotoGoldLevelAndStep(level, 1, true);
+  } else {
+    // As the step's preparation left it: its coins and the coin target one step further on
+    // than its number, and the gun on its way there from where it stood on the step before.
+    ResetTarget(0, false, true);
+    strategyList.push_back(
+        CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_GOLD, level, step));
+    Place(_gunRoot.get(), GunStandOnStep(step - 1, true));
+    GotoGoldLevelAndStep(level, step + 1, false);
+    bus.Notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
+  }
+  // The HUD shows the level before the bonus level as cleared, as on the way in.
+  bus.Notify(NoticeConfig::NOTICE_SHOW_TOP_PROGRESS);
 }
 
 void StrategyManager::openGoldSuccessPage(int, const std::any&) {

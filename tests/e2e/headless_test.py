@@ -95,12 +95,65 @@ class BrokenConfiguration(unittest.TestCase):
             trace = os.path.join(d, "trace.jsonl")
             done = run("--headless", "--seconds", "1.5", "--assets", assets, "--data-dir",
                        os.path.join(d, "data"), "--script", script, "--trace", trace)
-            self.assertEqual(done.returncode, 0, done.stderr)
-            self.assertIn("configuration 'Config/gun'", done.stderr)
+            # The run plays its time out with the notice up, then says why it failed.
+            self.assertEqual(done.returncode, 3, done.stderr)
+            self.assertIn("the game cannot start: configuration 'Config/gun'", done.stderr)
             taps = [l for l in read_trace(trace) if l.get("script") == "tap"]
             self.assertNotIn("error", taps[0], "the notice is up")
             self.assertIn("error", taps[1], "and nothing of the game beneath takes a tap")
             self.assertEqual(notices(read_trace(trace), "NOTICE_LOAD_CONFIG_ASYNC_COMPLETE"), [])
+
+
+def assets_with(folder, changes):
+    """An asset folder that is the shipped one but for `changes`: relative path -> new bytes, or
+    None for a folder in the file's place. Every other entry is a link to the shipped one."""
+    made = os.path.join(folder, "assets")
+    for relative, replacement in changes.items():
+        shipped, here = os.path.abspath(ASSETS), made
+        parts = relative.split("/")
+        for i, part in enumerate(parts):
+            os.makedirs(here, exist_ok=True)
+            for entry in os.listdir(shipped):
+                if entry != part and not os.path.lexists(os.path.join(here, entry)):
+                    os.symlink(os.path.join(shipped, entry), os.path.join(here, entry))
+            shipped, here = os.path.join(shipped, part), os.path.join(here, part)
+        if replacement is None:
+            os.mkdir(here)
+        else:
+            with open(here, "wb") as f:
+                f.write(replacement)
+    return made
+
+
+def level_file_with(change):
+    with open(os.path.join(ASSETS, "Config", "level.json")) as f:
+        document = json.load(f)
+    change(document["data"])
+    return json.dumps(document).encode()
+
+
+class UnplayableContent(unittest.TestCase):
+    CASES = [
+        ("a folder in place of the level file", {"Config/level.json": None},
+         "configuration 'Config/level': 'Config/level.json' is a folder, not a file"),
+        ("a level with no steps",
+         {"Config/level.json": level_file_with(lambda levels: levels[2].update(data=[]))},
+         "configuration 'Config/level': level 3 has no steps"),
+        ("a HUD without its shoot button",
+         {"Prefabs/UI/MainUI.object.json": b'{"name": "MainUI"}'},
+         "template 'Prefabs/UI/MainUI': there is no button 'Offset/buttonShoot'"),
+    ]
+
+    def test_each_is_named_and_a_headless_run_exits_with_status_3(self):
+        for name, changes, says in self.CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as d:
+                assets = assets_with(d, changes)
+                trace = os.path.join(d, "trace.jsonl")
+                done = run("--headless", "--seconds", "1", "--assets", assets, "--data-dir",
+                           os.path.join(d, "data"), "--trace", trace)
+                self.assertEqual(done.returncode, 3, done.stderr[-2000:])
+                self.assertIn("veltrap: the game cannot start: " + says, done.stderr)
+                self.assertEqual(notices(read_trace(trace), "NOTICE_LOAD_CONFIG_ASYNC_COMPLETE"), [])
 
 
 class BadInput(unittest.TestCase):

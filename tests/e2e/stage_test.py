@@ -64,17 +64,20 @@ class StageFlow(unittest.TestCase):
         self.assertLessEqual(abs(actual - expected), frames * FRAME_MS + 1,
                              f"{actual} ms is not within {frames} frame(s) of {expected} ms")
 
-    def test_a_saved_third_step_travels_the_gun_there_and_stops_a_thirtieth_short(self):
+    def test_a_saved_third_step_travels_the_gun_there_from_where_step_2_left_it(self):
         run = Run(self.dir.name, level=7, step=3)
         run.play(2)
         created = run.first("strategy", event="created")
         self.assertEqual(created["strategy"]["step"], 3)
         start = run.first("gunTravel", event="start")
-        self.assertEqual(start["gunTravel"]["from"], [62, 1, -5])
+        # Played from step 1, every travel stops a thirtieth of its way short.
+        on_step_2 = 62 - 20 * 29 / 30
+        self.assertAlmostEqual(start["gunTravel"]["from"][0], on_step_2, places=3)
+        self.assertEqual(start["gunTravel"]["from"][1:], [1, -5])
         self.assertEqual(start["gunTravel"]["to"], [22, 1, -5])
         end = run.first("gunTravel", event="end")
         self.assertAbout(end["t"] - start["t"], 600)
-        self.assertAlmostEqual(end["gunTravel"]["at"][0], 62 - 40 * 29 / 30, places=3)
+        self.assertAlmostEqual(end["gunTravel"]["at"][0], 22 + (on_step_2 - 22) / 30, places=3)
         shoot = [(l["t"], l["canShoot"]) for l in run.lines if "canShoot" in l]
         self.assertEqual([allowed for _, allowed in shoot], [False, True])
         self.assertEqual(shoot[1][0], end["t"])

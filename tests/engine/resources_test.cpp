@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -213,6 +219,44 @@ TEST_F(ResourcesTest, AsyncLoadsCompleteOnlyOnALaterPump) {
   EXPECT_TRUE(missing->isDone());
   EXPECT_EQ(missing->asset(), nullptr);
   EXPECT_TRUE(errors.mentions("Config/none"));
+}
+
+TEST(ResourcesInPlaceOfAFile, AFolderOrAnUnreadableFileIsAnErrorThatSaysSoNotACrash) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("veltrap_folder_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "Config" / "gun.json");
+  std::filesystem::create_directories(root / "Prefabs" / "Bullet.object.json");
+  std::ofstream(root / "Config" / "gun.txt") << "a file that is not looked at";
+  Resources resources(root.string());
+  registerTemplates(resources);
+  ErrorLog errors;
+
+  EXPECT_EQ(resources.load<TextAsset>("Config/gun"), nullptr)
+      << "a folder where the first ending is tried stops the load";
+  EXPECT_EQ(resources.lastError(), "'Config/gun.json' is a folder, not a file");
+  EXPECT_TRUE(errors.mentions("'Config/gun.json' is a folder"));
+  auto request = resources.loadAsync<Template>("Prefabs/Bullet");
+  resources.pump();
+  EXPECT_EQ(request->asset(), nullptr);
+  EXPECT_EQ(request->error(), "'Prefabs/Bullet.object.json' is a folder, not a file");
+  EXPECT_EQ(resources.load<TextAsset>("Config/none"), nullptr);
+  EXPECT_NE(resources.lastError().find("'Config/none' is missing"), std::string::npos);
+  // A socket is a file no one can open for reading, whatever their rights.
+  const std::string socketPath = (root / "Config" / "level.json").string();
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(resources.load<TextAsset>("Config/level"), nullptr);
+  EXPECT_EQ(resources.lastError().rfind("'Config/level.json' cannot be read: ", 0), 0u)
+      << resources.lastError();
+  ::close(socket);
+  Scene scene;
+  std::filesystem::create_directories(root / "Scenes" / "Main.scene.json");
+  EXPECT_FALSE(loadScene(scene, resources, "Scenes/Main"));
+  EXPECT_TRUE(errors.mentions("'Scenes/Main.scene.json' is a folder"));
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(ResourcesTest, LoadSceneReplacesTheObjectsThatDoNotPersist) {

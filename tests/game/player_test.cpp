@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <utility>
@@ -389,6 +392,169 @@ TEST_F(PlayerRecord, LevelProgressIsSavedUnderItsKeys) {
   EXPECT_EQ(store.getInt("goldstep"), 3);
   p.GotoNextLevelAndStep(5, 1, false, false);
   EXPECT_EQ(store.getInt("level"), 4);
+}
+
+// ================================ mending a record at start-up ================================
+
+/// Levels 1 to `count`, level n with (n mod 3) + 1 steps; guns and targets 1 and 2.
+void LoadContent(int count) {
+  auto& config = game::GameDataManager::GetInstance();
+  std::string levels = R"({"data":[)";
+  for (int n = 1; n <= count; ++n) {
+    levels += fmt::format(R"({}{{"level":{},"data":[)", n > 1 ? "," : "", n);
+    for (int step = 1; step <= n % 3 + 1; ++step)
+      levels += fmt::format(R"({}{{"step":{},"obstacle_strategy":1}})", step > 1 ? "," : "", step);
+    levels += "]}";
+  }
+  levels += "]}";
+  using Doc = game::GameDataManager::Document;
+  ASSERT_TRUE(config.ReadDocument(Doc::Level, "Config/level", levels));
+  ASSERT_TRUE(
+      config.ReadDocument(Doc::Gun, "Config/gun", R"({"data":[{"gunType":1},{"gunType":2}]})"));
+  ASSERT_TRUE(config.ReadDocument(Doc::Target, "Config/target", R"({"data":[
+    {"tar_type":1,"path":"t","position":"0_0_0","scale":"1_1_1","rotation":"0_0_0_1"},
+    {"tar_type":2,"path":"t","position":"0_0_0","scale":"1_1_1","rotation":"0_0_0_1"}]})"));
+}
+
+struct BadRecordCase {
+  const char* name;
+  int levels;
+  std::map<std::string, int> ints;
+  std::map<std::string, std::string> texts;
+  /// Level, step, gun and target after mending.
+  int level, step, gun, target;
+  int fixes;
+};
+
+void PrintTo(const BadRecordCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BadRecord : public PlayerRecord, public ::testing::WithParamInterface<BadRecordCase> {};
+
+TEST_P(BadRecord, IsMendedToOneThatPlaysAndNothingElseChanges) {
+  const BadRecordCase& c = GetParam();
+  LoadContent(c.levels);
+  store.setInt("gold", 77);
+  store.setInt("score", 1234);
+  store.setInt("goldlevel", 3);
+  store.setInt("goldstep", 2);
+  store.setString("claim", "4_5");
+  store.setString("owned_gun_list", "1_2");
+  store.setString("owned_target_list", "1_2");
+  for (const auto& [key, value] : c.ints) store.setInt(key, value);
+  for (const auto& [key, value] : c.texts) store.setString(key, value);
+  std::vector<std::string> warnings;
+  engine::log::setSink([&](engine::log::Severity severity, std::string_view line) {
+    if (severity == engine::log::Severity::Warning) warnings.emplace_back(line);
+  });
+  const std::string gunsBefore = *store.getString("owned_gun_list");
+  PlayerInfoManager& p = read();
+
+  EXPECT_EQ(p.MakePlayable(), c.fixes);
+  engine::log::setSink({});
+
+  EXPECT_EQ(p.Level(), c.level);
+  EXPECT_EQ(p.Step(), c.step);
+  EXPECT_EQ(p.GunType(), c.gun);
+  EXPECT_EQ(p.TargetType(), c.target);
+  EXPECT_EQ(store.getInt("level"), c.level);
+  EXPECT_EQ(store.getInt("step"), c.step);
+  EXPECT_EQ(store.getInt("gunType"), c.gun);
+  EXPECT_EQ(store.getInt("targetType"), c.target);
+  EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                          [](const std::string& line) {
+                            return line.find("the saved game is mended") != std::string::npos;
+                          }),
+            c.fixes);
+  EXPECT_EQ(store.getInt("gold"), 77);
+  EXPECT_EQ(store.getInt("score"), 1234);
+  EXPECT_EQ(store.getInt("goldlevel"), 3);
+  EXPECT_EQ(store.getInt("goldstep"), 2);
+  EXPECT_EQ(store.getString("claim"), "4_5");
+  EXPECT_EQ(store.getString("owned_gun_list"), gunsBefore);
+  EXPECT_EQ(store.getString("owned_target_list"), "1_2");
+  EXPECT_EQ(p.BasicScore(), c.level * 5 / 8 + 5) << "the step's score follows the level played";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, BadRecord,
+    ::testing::Values(
+        BadRecordCase{"APlayableRecordStaysAsItIs",
+                      3,
+                      {{"level", 2}, {"step", 3}, {"gunType", 2}, {"targetType", 2}},
+                      {},
+                      2,
+                      3,
+                      2,
+                      2,
+                      0},
+        BadRecordCase{
+            "AStepTheLevelLacksGoesBackToStep1", 3, {{"level", 1}, {"step", 9}}, {}, 1, 1, 1, 1, 1},
+        BadRecordCase{"ALevelPastTheLastGoesToTheLastLevelStep1",
+                      3,
+                      {{"level", 999}, {"step", 2}},
+                      {},
+                      3,
+                      1,
+                      1,
+                      1,
+                      1},
+        BadRecordCase{"ALevelPastTheLastPlayedOneGoesToLevel50",
+                      55,
+                      {{"level", 53}, {"step", 1}},
+                      {},
+                      50,
+                      1,
+                      1,
+                      1,
+                      1},
+        BadRecordCase{"AnUnknownGunGoesToGun1",
+                      3,
+                      {{"gunType", 42}},
+                      {{"owned_gun_list", "1_42"}},
+                      1,
+                      1,
+                      1,
+                      1,
+                      1},
+        BadRecordCase{"AGunNotOwnedGoesToGun1",
+                      3,
+                      {{"gunType", 2}},
+                      {{"owned_gun_list", "1"}},
+                      1,
+                      1,
+                      1,
+                      1,
+                      1},
+        BadRecordCase{"AnUnknownTargetGoesToTarget1", 3, {{"targetType", 99}}, {}, 1, 1, 1, 1, 1},
+        BadRecordCase{"EverythingAtOnce",
+                      3,
+                      {{"level", 999}, {"gunType", 42}, {"targetType", 99}},
+                      {},
+                      3,
+                      1,
+                      1,
+                      1,
+                      3}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(PlayerRecord, ABonusLevelIsUnderwayFromItsStartUntilTheNextLevel) {
+  LoadContent(55);
+  struct Case {
+    int level, step, goldLevel;
+    bool underway;
+  };
+  // Level 10 has 2 steps; its bonus level is the second.
+  for (const Case& c :
+       {Case{10, 2, 2, true}, Case{10, 2, 1, false}, Case{10, 1, 2, false}, Case{11, 3, 2, false},
+        Case{5, 3, 1, true}, Case{3, 1, 0, false}, Case{50, 3, 10, false}}) {
+    store.setInt("level", c.level);
+    store.setInt("step", c.step);
+    store.setInt("goldlevel", c.goldLevel);
+    EXPECT_EQ(read().InBonusLevel(), c.underway)
+        << "level " << c.level << " step " << c.step << " bonus level " << c.goldLevel;
+  }
 }
 
 }  // namespace

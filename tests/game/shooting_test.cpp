@@ -695,7 +695,39 @@ TEST_F(BonusShot, ACoinShotHidesTheCoinsShattersTheStruckOnesAndPaysFivePerPoint
   Run(0.2f);
   EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_GOLD_SOUND), 2);
   EXPECT_EQ(first->getComponent<engine::Fracturable>()->heldChunkCount(), 0u);
-  EXPECT_EQ(host->chunkDetaches, 1);
+  // The breaking copy's callback, and the blast's own call that moves the game on whatever the
+  // pieces do; the GameManager takes the first of them and ignores the other.
+  EXPECT_EQ(host->chunkDetaches, 2);
+}
+
+TEST_F(BonusShot, AShotThatReachesACoinOrTheCoinTargetMovesTheGameOnWhenNothingBreaks) {
+  struct Case {
+    const char* hitTag;
+    const char* struckTag;
+  };
+  for (const Case& c : {Case{"Gold", "Gold"}, Case{"TargetGold", "TargetGold"}}) {
+    SCOPED_TRACE(c.hitTag);
+    host->chunkDetaches = 0;
+    // Nothing fracturable there: only the blast's own call can move the game on.
+    engine::Object& struck = scene.createObject("plain");
+    struck.setTag(c.struckTag);
+    auto& made = scene.createObject("bullet");
+    auto& bullet = made.addComponent<BulletMove>();
+    bullet.type = 1;
+    bullet.ResetHitTag(c.hitTag);
+    bullet.AddBlastingPointData({glm::vec3(0, 50, 0), glm::vec3(-1, 0, 0), nullptr, &struck});
+    Run(0.5f);
+    EXPECT_EQ(host->chunkDetaches, 1);
+  }
+  // A shot that meets neither pays, but does not move the game on.
+  host->chunkDetaches = 0;
+  engine::Object& pole = scene.createObject("pole");
+  auto& bullet = scene.createObject("bullet").addComponent<BulletMove>();
+  bullet.type = 1;
+  bullet.ResetHitTag("");
+  bullet.AddBlastingPointData({glm::vec3(0, 50, 0), glm::vec3(-1, 0, 0), nullptr, &pole});
+  Run(0.5f);
+  EXPECT_EQ(host->chunkDetaches, 0);
 }
 
 /// One shot and what its shattering and its pay should look like.

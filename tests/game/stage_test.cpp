@@ -751,7 +751,7 @@ INSTANTIATE_TEST_SUITE_P(PatternsAndRates, EveryRate, ::testing::ValuesIn(RateCa
 
 // ================================ stage flow ================================
 
-TEST_F(Stage, StartingOnASavedStep3TheGunTravelsFromItsOriginAndStopsAThirtiethShort) {
+TEST_F(Stage, StartingOnASavedStep3TheGunSetsOutFromWhereStep2LeftItAndStopsWhereStep3Would) {
   Configure({{1, {{1, {1}}, {1, {1}}, {1, {1}}}}});
   Start(1, 3);
   std::vector<engine::Object*> roots;
@@ -764,7 +764,9 @@ TEST_F(Stage, StartingOnASavedStep3TheGunTravelsFromItsOriginAndStopsAThirtiethS
   }
   EXPECT_EQ(working().getAllObstacles()->front()->parent(), roots[2]);
   EXPECT_EQ(target->position(), glm::vec3(0, 3, -5));
-  EXPECT_EQ(gun->position(), glm::vec3(62, 1, -5));
+  // Played from step 1, each travel stops 1/30 of its way short.
+  const float onStep2 = 62 - 20 * 29.0f / 30;
+  ExpectNear(gun->position(), glm::vec3(onStep2, 1, -5), "the gun at the start");
   EXPECT_FALSE(SystemConfig::canShoot);
   for (int i = 0; i < 29; ++i) scene->tick(0.02f);
   EXPECT_TRUE(flow().isMovingGun());
@@ -772,7 +774,9 @@ TEST_F(Stage, StartingOnASavedStep3TheGunTravelsFromItsOriginAndStopsAThirtiethS
   scene->tick(0.02f);
   EXPECT_FALSE(flow().isMovingGun());
   EXPECT_TRUE(SystemConfig::canShoot);
-  ExpectNear(gun->position(), glm::vec3(22 + 40.0f / 30, 1, -5), "the gun");
+  const glm::vec3 onStep3(22 + (onStep2 - 22) / 30, 1, -5);
+  ExpectNear(gun->position(), onStep3, "the gun");
+  ExpectNear(flow().GunStandOnStep(3, false), onStep3, "the worked-out stand");
 }
 
 TEST_F(Stage, AnEndedStrategyLingers300MillisecondsAndAClearedOneGoesInTheNextFrame) {
