@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UBSan, runs the whole test suite,
-# and fuzzes the readers of outside input for a short while.
+# fuzzes the readers of outside input for a short while, then builds for arm64 and runs the
+# headless tests there under qemu (scripts/test-arm64.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,3 +15,4 @@ grep -h "^kill test:" build/asan/Testing/Temporary/LastTest.log || true
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 ctest --preset fuzz -j "$(nproc)"
+bash scripts/test-arm64.sh
