@@ -25,13 +25,12 @@ import zlib
 # Half a second apart: the charge counts hits at least ten frames apart, and a software renderer
 # may draw only twenty frames a second.
 HIT_CHARGES = "".join(f"{0.5 + i * 0.5:.2f} notice NOTICE_PLAY_HIT_SOUND\n" for i in range(6))
-# A fresh player clears levels 1 and 2 (closing the stand-in interstitial each success button
-# shows) and the first step of level 3, then fails its second step; the fail screen's countdown
-# has a third of its way to go when the picture is taken.
+# A fresh player clears levels 1 and 2 (a window shows no advert after a success screen) and the
+# first step of level 3, then fails its second step; the fail screen's countdown has a third of its
+# way to go when the picture is taken.
 NEXT = "tap Canvas/UIRoot/SuccessPage/tick_img\n"
-CLOSE_ADVERT = "tap AdvertStandIn/Close\n"
-FAIL_AT_STEP_2 = ("1.0 message GameManager ChunkDetach\n" f"2.5 {NEXT}" f"3.0 {CLOSE_ADVERT}"
-                  "3.5 message GameManager ChunkDetach\n" f"5.0 {NEXT}" f"5.5 {CLOSE_ADVERT}"
+FAIL_AT_STEP_2 = ("1.0 message GameManager ChunkDetach\n" f"2.5 {NEXT}"
+                  "3.5 message GameManager ChunkDetach\n" f"5.0 {NEXT}"
                   "6.0 message GameManager ChunkDetach\n" "8.0 notice NOTICE_HIT_THE_OBSTACLE\n")
 SHOTS = {
     "first_step": ("", 2.5),
