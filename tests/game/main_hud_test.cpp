@@ -34,6 +34,7 @@
 #include "game/shooting/PromptManager.h"
 #include "game/stage/MoveObject.h"
 #include "game/ui/UIManager.h"
+#include "tests/support/refresh_rates.h"
 #include "tests/support/screen_test_parts.h"
 
 namespace {
@@ -264,15 +265,7 @@ TEST_F(MainHud, TheSuperShotIsReadyAfterSixHitsAtLeastTenFramesApart) {
 }
 
 TEST_F(MainHud, TheSuperShotChargesAndSpinsAtItsSixtyHertzPaceAtEveryRefreshRate) {
-  struct Case {
-    const char* what;
-    float frame;
-  };
-  const Case cases[] = {{"30 Hz", 1.0f / 30.0f},
-                        {"60 Hz", 1.0f / 60.0f},
-                        {"90 Hz", 1.0f / 90.0f},
-                        {"120 Hz", 1.0f / 120.0f}};
-  for (const Case& c : cases) {
+  for (const test_support::RefreshRate& c : test_support::kRefreshRates) {
     Open();
     // Five hits a second apart, then 6/60 s: five whole charge steps and six frames of the sixth.
     auto seconds = [&](float length) {

@@ -40,6 +40,7 @@
 #include "game/shooting/PromptManager.h"
 #include "game/shooting/Shooting.h"
 #include "game/stage/StrategyManager.h"
+#include "tests/support/refresh_rates.h"
 
 using game::BlastingPointData;
 using game::BulletMove;
@@ -948,15 +949,7 @@ TEST_F(Tips, ATipGrowsHoldsShrinksAndIsEmptiedOnItsFiftiethFrame) {
 
 TEST_F(Tips, ATipTakesTheSameGameTimeAtEveryRefreshRate) {
   // At 60 Hz: grown to 1.2 after 4 frames, held to the 20th, 0.9 after 30, gone after 50.
-  struct Case {
-    const char* what;
-    float frame;
-  };
-  const Case cases[] = {{"30 Hz", 1.0f / 30.0f},
-                        {"60 Hz", 1.0f / 60.0f},
-                        {"90 Hz", 1.0f / 90.0f},
-                        {"120 Hz", 1.0f / 120.0f}};
-  for (const Case& c : cases) {
+  for (const test_support::RefreshRate& c : test_support::kRefreshRates) {
     game::PromptManager::AddPrompt("+7");
     float played = 0.0f;
     auto until = [&](float seconds) {
