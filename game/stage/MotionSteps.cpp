@@ -1,17 +1,8 @@
 #include "game/stage/MotionSteps.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace game {
-namespace {
-
-// Frames of 1/60 s add up to a hair more than a whole step each in single precision; a step
-// begins once the clock is within this of it, so 60 Hz frames make exactly one step each.
-constexpr double kStepSlack = 1e-3;
-
-}  // namespace
-
 void MotionSteps::Follow(engine::Object* obj) {
   if (!obj || _count >= MAX_OBJECTS) return;
   _followed[static_cast<std::size_t>(_count++)].obj = obj;
@@ -31,8 +22,8 @@ std::int64_t MotionSteps::Begin(float seconds) {
     Take(&Followed::last);
     Take(&Followed::before);
   }
-  _steps += static_cast<double>(std::max(seconds, 0.0f)) / static_cast<double>(STEP_SECONDS);
-  const auto due = static_cast<std::int64_t>(std::ceil(_steps - kStepSlack));
+  _clock.Advance(seconds);
+  const std::int64_t due = _clock.Begun();
   _stepsBefore = _stepsRun;
   if (due > _stepsRun)
     for (int i = 0; i < _count; ++i) {
@@ -48,8 +39,8 @@ std::int64_t MotionSteps::Begin(float seconds) {
 void MotionSteps::End() {
   if (_stepsRun > _stepsBefore) Take(&Followed::last);
   // How far the time now lies from the step before the last one to the last one.
-  const auto between =
-      static_cast<float>(std::clamp(_steps - static_cast<double>(_stepsRun - 1), 0.0, 1.0));
+  const auto between = static_cast<float>(
+      std::clamp(_clock.Elapsed() - static_cast<double>(_stepsRun - 1), 0.0, 1.0));
   for (int i = 0; i < _count; ++i) {
     Followed& f = _followed[static_cast<std::size_t>(i)];
     engine::Object* obj = f.obj.get();

@@ -18,13 +18,14 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "game/core/FrameSteps.h"
 
 namespace game {
 
 class MotionSteps {
  public:
   /// The length of one motion step, seconds.
-  static constexpr float STEP_SECONDS = 1.0f / 60.0f;
+  static constexpr float STEP_SECONDS = FrameSteps::FRAME_SECONDS;
   /// The most objects one clock follows.
   static constexpr int MAX_OBJECTS = 20;
 
@@ -65,7 +66,7 @@ class MotionSteps {
   int _count = 0;
   bool _started = false;
   /// Game time advanced, in steps.
-  double _steps = 0.0;
+  FrameSteps _clock;
   std::int64_t _stepsRun = 0;
   /// Steps run by the last Begin's call, before it.
   std::int64_t _stepsBefore = 0;

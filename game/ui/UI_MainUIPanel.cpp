@@ -366,7 +366,7 @@ void UI_MainUIPanel::OnFrameUpdate(float, float delta) {
 void UI_MainUIPanel::Spin(float delta) {
   Button* super = _superShoot.get();
   if (!super) return;
-  const float frames = delta / static_cast<float>(FrameSteps::FRAME_SECONDS);
+  const float frames = delta / FrameSteps::FRAME_SECONDS;
   _spin = std::fmod(_spin + SPIN_DEGREES * frames, 360.0f);
   engine::Object& object = super->object();
   object.setLocalRotation(glm::angleAxis(glm::radians(_spin), glm::vec3(0.0f, 0.0f, 1.0f)));
