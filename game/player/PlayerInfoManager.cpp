@@ -378,13 +378,14 @@ int PlayerInfoManager::MakePlayable() {
     GotoNextLevelAndStep(_level, 1, false, true);
   }
   // The bonus level that follows the next fifth level is GoldLevel + 1. A number that leaves
-  // one of the bonus levels still ahead without configuration (older versions drifted it, one a
-  // quit bonus level) would stop the game there, at every start: it goes back to the bonus
-  // levels the player's level has passed (inside a bonus level, that one too).
+  // one of the bonus levels still ahead without configuration (older versions added one for
+  // each bonus level quit) would stop the game there, at every start: it becomes the number of
+  // bonus levels the player's level has passed (inside a bonus level, that one too).
   const int passed = std::max(0, (_level - 1) / LEVELS_PER_BONUS) + (InBonusLevel() ? 1 : 0);
   if (!BonusLevelsAheadExist(_goldLevel, passed)) {
-    mended(fmt::format("bonus level {} is not one the game can go on from at level {}; it is {}",
-                       _goldLevel, _level, passed));
+    mended(
+        fmt::format("bonus level {} is not one the game can go on from at level {}; it becomes {}",
+                    _goldLevel, _level, passed));
     _goldLevel = passed;
     DataManager::SetCacheInt(KEY_GOLDLEVEL, _goldLevel);
   }
