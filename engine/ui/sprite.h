@@ -19,8 +19,14 @@ class Sprite : public Asset {
   std::vector<std::uint8_t> pixels;
 };
 
+/// The largest width and height of a sprite, pixels: what every OpenGL ES 3.0 device must take
+/// as a texture, and 16 MiB decoded. A picture beyond it is refused from its header, before it
+/// is decoded.
+inline constexpr std::uint32_t kMaxSpriteSide = 2048;
+
 /// Registers the sprite kind with `resources`: files ending .png, decoded with SDL2_image,
-/// cached for the rest of the run.
+/// cached for the rest of the run. Data that is not a PNG, or a picture wider or higher than
+/// kMaxSpriteSide, loads as none with the reason logged, as a missing picture does.
 void registerSprites(Resources& resources);
 
 }  // namespace engine::ui
