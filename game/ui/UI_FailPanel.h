@@ -15,6 +15,7 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "game/ui/CardEntrance.h"
 #include "game/ui/ResultScreens.h"
 #include "game/ui/UIBase.h"
 
@@ -45,7 +46,8 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
   void OnHide(int tag, const std::any& data) override;
   /// Nothing: the texts keep the values of the moment the screen opened.
   void OnRefreshData(int tag, const std::any& data) override;
-  /// Runs the countdown down by `delta` game seconds; an empty ring takes the skip.
+  /// Brings the card in and runs the countdown down by `delta` game seconds; an empty ring takes
+  /// the skip.
   void OnFrameUpdate(float time, float delta) override;
   /// Unbinds if still bound, then destroys the root.
   void OnDestroy() override;
@@ -54,6 +56,8 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
   bool Counting() const { return timeTick; }
   /// What is left of the countdown, 1 (full) to 0.
   float TimeLeft() const { return _timeLeft; }
+  /// How far the card has come in.
+  const CardEntrance& Entrance() const { return _entrance; }
 
  private:
   void FindWidgets(engine::Object& root);
@@ -74,6 +78,7 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
 
   /// The countdown kept apart from the ring, so a template without the ring still counts down.
   float _timeLeft = 1.0f;
+  CardEntrance _entrance;
   bool _bound = false;
 };
 
