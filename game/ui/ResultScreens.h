@@ -40,7 +40,7 @@ ScoreCard SetScoreCard(const engine::Object* root, const std::string& road, std:
 /// What a fail card of `level` says of the way to the next bonus level: the levels still to
 /// clear, the failed one included ("4 levels to the bonus level" at level 7, "1 level to the
 /// bonus level" at level 10). Where no bonus level comes before the last level played is over,
-/// it counts the levels to the finish instead ("The last level!" on the last one).
+/// it counts the levels to the finish instead ("1 level to the finish" on the last one).
 std::string FailRoadCaption(int level);
 /// The same on the success card of `level`, the level just cleared: "3 levels to the bonus
 /// level" at level 7, "Bonus level next!" at level 10.

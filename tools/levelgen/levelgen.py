@@ -156,7 +156,7 @@ CAPTIONS = {
     "bonusNext": "Bonus level next!",
     "bonusOneToGo": "1 level to the bonus level",
     "bonusToGo": "{0} levels to the bonus level",
-    "finishOneToGo": "The last level!",
+    "finishOneToGo": "1 level to the finish",
     "finishToGo": "{0} levels to the finish",
     "level": "Level",
     "clear": "Complete!",
