@@ -168,6 +168,9 @@ CAPTIONS = {
     "superReady": "Ready!",
     "bonusStrip": "Bonus level",
     "equipped": "In use",
+    "newGun": "New gun!",
+    "useGun": "Use it now",
+    "later": "Later",
 }
 
 # Goal kinds as the achievement screen measures them.
