@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include "engine/render/mesh_components.h"
@@ -21,6 +20,16 @@ namespace {
 struct Lit {
   engine::Handle<engine::MeshRenderer> renderer;
   glm::vec4 color{1.0f};
+};
+
+// Kept on an obstacle from its first flash on: its renderers' own colours, and the number of the
+// flash that is painting it. A second strike before the first flash is over takes the painting
+// over, so the obstacle always gets its own colours back, never flashed ones.
+class OwnColours : public engine::Component {
+ public:
+  std::vector<Lit> lit;
+  int flash = 0;
+  std::string_view kindName() const override { return "StrikeOwnColours"; }
 };
 
 void CollectRenderers(engine::Object& object, std::vector<Lit>& lit) {
@@ -66,8 +75,8 @@ void Glow(const Lit& glow, float seconds) {
   renderer->material().setColor(color);
 }
 
-}  // namespace
-
+// The share of HOT in the obstacle's colour `seconds` into the flash: HOT_SHARE at the start,
+// PULSES pulses fading out, 0 from SECONDS on.
 float HotShare(float seconds) {
   if (seconds < 0.0f || seconds >= SECONDS) return 0.0f;
   const float t = seconds / SECONDS;
@@ -75,12 +84,19 @@ float HotShare(float seconds) {
   return HOT_SHARE * (1.0f - t) * pulse;
 }
 
+}  // namespace
+
 engine::Sequence Play(BlastingPointData point) {
-  const engine::Handle<engine::Object> struck = point.transform;
+  engine::Object* struck = point.transform.get();
   engine::Scene* scene = struck ? struck->scene() : nullptr;
   if (!scene) co_return;
-  std::vector<Lit> lit;
-  CollectRenderers(*struck, lit);
+  auto* held = struck->getComponent<OwnColours>();
+  if (!held) {
+    held = &struck->addComponent<OwnColours>();
+    CollectRenderers(*struck, held->lit);
+  }
+  const int self = ++held->flash;
+  const engine::Handle<OwnColours> colours(held);
   const engine::Handle<engine::Object> mark = MakeMark(*scene, point.position);
   engine::Object* halo = mark ? mark->findChild("halo") : nullptr;
   auto* haloRenderer = halo ? halo->getComponent<engine::MeshRenderer>() : nullptr;
@@ -89,12 +105,12 @@ engine::Sequence Play(BlastingPointData point) {
   const double start = scene->clock().time;
   for (;;) {
     const float seconds = static_cast<float>(scene->clock().time - start);
-    if (!struck || seconds >= SECONDS) break;
-    Tint(lit, HotShare(seconds));
+    if (!colours || seconds >= SECONDS) break;
+    if (colours->flash == self) Tint(colours->lit, HotShare(seconds));
     Glow(glow, seconds);
     co_await engine::nextFrame();
   }
-  Tint(lit, 0.0f);
+  if (colours && colours->flash == self) Tint(colours->lit, 0.0f);
   if (mark) scene->destroy(*mark);
 }
 

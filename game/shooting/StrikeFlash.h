@@ -26,10 +26,6 @@ inline constexpr const char* MARK_PATH = "Prefabs/Bullet/StrikeMark";
 inline constexpr float GLOW_FROM = 0.6f;
 inline constexpr float GLOW_TO = 2.8f;
 
-/// The share of HOT in the obstacle's colour `seconds` into the flash: HOT_SHARE at the start,
-/// PULSES pulses fading out, 0 from SECONDS on.
-float HotShare(float seconds);
-
 /// The flash of `point`'s struck object and the mark at `point.position`; run it on the game's
 /// sequence host. A point whose object is already gone shows nothing.
 engine::Sequence Play(BlastingPointData point);

@@ -40,8 +40,6 @@ class CardEntrance {
   void Begin(engine::Object& root);
   /// Moves the entrance on by `delta` game seconds.
   void Advance(float delta);
-  /// Game seconds since Begin.
-  float Elapsed() const { return _elapsed; }
   /// Whether the card is in its place (or there was nothing to bring in).
   bool Done() const { return _elapsed >= HOLD_SECONDS + ENTER_SECONDS; }
 

@@ -56,8 +56,6 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
   bool Counting() const { return timeTick; }
   /// What is left of the countdown, 1 (full) to 0.
   float TimeLeft() const { return _timeLeft; }
-  /// How far the card has come in.
-  const CardEntrance& Entrance() const { return _entrance; }
 
  private:
   void FindWidgets(engine::Object& root);

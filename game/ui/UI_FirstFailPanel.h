@@ -31,8 +31,6 @@ class UI_FirstFailPanel : public result_screens::OneButtonScreen {
 
   /// Brings the card in by `delta` game seconds.
   void OnFrameUpdate(float time, float delta) override;
-  /// How far the card has come in.
-  const CardEntrance& Entrance() const { return _entrance; }
 
  private:
   void FindWidgets(engine::Object& root) override;

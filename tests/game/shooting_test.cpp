@@ -406,6 +406,25 @@ TEST_F(Shooting, AnObstacleThatStopsAShotFlashesAndIsMarkedWhereItWasStruckForAM
   EXPECT_EQ(Find("StrikeMark"), nullptr);
 }
 
+TEST_F(Shooting, AnObstacleStruckAgainWhileItFlashesStillGetsItsOwnColoursBack) {
+  PutTarget();
+  engine::Object& obstacle = PutObstacle("cube", 50.0f);
+  auto* root = obstacle.getComponent<engine::MeshRenderer>();
+  ASSERT_NE(root, nullptr);
+  const glm::vec4 own = root->sharedMaterial()->color();
+  MakeGun();
+  BlastingPointData point;
+  point.position = glm::vec3(50.4f, kTargetRoot.y, kTargetRoot.z);
+  point.transform = &obstacle;
+  host->startSequence(game::strike_flash::Play(point));
+  Run(0.1f);
+  host->startSequence(game::strike_flash::Play(point));
+  Run(0.3f);
+  EXPECT_NE(root->sharedMaterial()->color(), own) << "the second flash is at its second pulse";
+  Run(game::strike_flash::SECONDS);
+  EXPECT_EQ(root->sharedMaterial()->color(), own);
+}
+
 TEST_F(Shooting, TheStrikesFlashEndsWithTheObstacleWhenTheLevelIsSkipped) {
   PutTarget();
   engine::Object& obstacle = PutObstacle("cube", 50.0f);
