@@ -3,6 +3,11 @@ after another, over a stretch of autoplayed play, a run of shop purchases and a 
 achievement claims, and after every kill the record must open, stand on a step the content has,
 hold exactly the coins the purchases and claims account for, and play on when relaunched.
 
+Each kill comes with a power cut (tests/support/power_cut.cpp, preloaded into the game): every
+record file loses what was written to it since its last fsync. The record the cut leaves must
+hold exactly what the kill alone left, the commit the game had just reported included, and the
+relaunch plays on from it.
+
 The stretches are chains: each launch starts from the record the last kill left and is killed
 right after its first commit; when that commit did not move the record on (a level's last step
 adds its score before the success screen moves to the next level), the next launch starts from
@@ -20,6 +25,10 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 VELTRAP = sys.argv.pop(1) if len(sys.argv) > 1 else "veltrap"
+# How the power cut is preloaded: the variable (LD_PRELOAD, or QEMU_SET_ENV=LD_PRELOAD under an
+# emulator) and the library.
+PRELOAD = sys.argv.pop(1) if len(sys.argv) > 1 else None
+POWER_CUT = sys.argv.pop(1) if len(sys.argv) > 1 else None
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 # Kill points of the stretch of autoplayed play from a fresh record, and from level 20.
 STRETCH_KILLS = 100
@@ -61,17 +70,22 @@ def ids(text):
     return [int(part) for part in text.split("_")] if text and text.strip() else []
 
 
-def read_record(data):
-    """Every value of the record, or an AssertionError saying why it cannot be read."""
-    path = os.path.join(data, "record.db")
+def stored(path):
+    """Every value stored in the file at `path`, or an AssertionError saying why it cannot be
+    read."""
     db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
     try:
         verdict = db.execute("PRAGMA integrity_check").fetchone()[0]
         if verdict != "ok":
             raise AssertionError(f"the record is damaged: {verdict}")
-        values = dict(db.execute("SELECT key, COALESCE(int_value, text_value) FROM entries"))
+        return dict(db.execute("SELECT key, COALESCE(int_value, text_value) FROM entries"))
     finally:
         db.close()
+
+
+def read_record(data):
+    """Every value of the record, or an AssertionError saying why it cannot be read."""
+    values = stored(os.path.join(data, "record.db"))
     # As the game reads it: a missing key is 0 or "", and a level or step below 1 is 1.
     record = {"gold": 0, "score": 0, "accumulateGold": 0, "goldlevel": 0, "claim": "",
               "owned_gun_list": "", "owned_target_list": "", **values}
@@ -96,7 +110,16 @@ def launch(data, kill_after=None, seconds=LAUNCH_SECONDS, script=None, autoplay=
         args += ["--script", path]
     if kill_after:
         args += ["--kill-after-commits", str(kill_after)]
-    done = subprocess.run(args, capture_output=True, text=True, timeout=300)
+    env = dict(os.environ)
+    if POWER_CUT:
+        if PRELOAD == "LD_PRELOAD":
+            env["LD_PRELOAD"] = POWER_CUT
+        else:
+            env[PRELOAD.split("=")[0]] = f"{PRELOAD.split('=')[1]}={POWER_CUT}"
+        # The sanitizers' library need not come first: the cut only passes calls on.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "verify_asan_link_order=0"]))
+    done = subprocess.run(args, capture_output=True, text=True, timeout=300, env=env)
     if done.returncode == -9:
         return True
     if done.returncode != 0:
@@ -133,10 +156,33 @@ class Findings:
     def __init__(self):
         self.faults = []
         self.kills = 0
+        self.cuts = 0
 
     def check(self, where, condition, what):
         if not condition:
             self.faults.append(f"{where}: {what}")
+
+    def check_power_cut(self, where, data):
+        """The record after the power cut holds what the kill alone left in it."""
+        if not POWER_CUT:
+            return
+        killed = os.path.join(data, "record.db.before-cut")
+        try:
+            reported = stored(killed)
+            kept = stored(os.path.join(data, "record.db"))
+        except (sqlite3.Error, AssertionError) as error:
+            self.check(where, False, f"after the power cut the record does not open: {error}")
+            return
+        finally:
+            for suffix in ("", "-wal", "-shm"):
+                if os.path.exists(killed + suffix):
+                    os.remove(killed + suffix)
+        self.cuts += 1
+        lost = {key: (value, kept.get(key)) for key, value in reported.items()
+                if kept.get(key) != value}
+        lost.update({key: (None, value) for key, value in kept.items() if key not in reported})
+        self.check(where, not lost, f"the power cut lost what the game had saved (saved, kept): "
+                                    f"{lost}")
 
 
 def check_step(findings, where, record):
@@ -161,6 +207,7 @@ def chain(folder, start, kills, findings):
             findings.check(where, False, "the relaunch played on to no commit")
             return covered
         findings.kills += 1
+        findings.check_power_cut(where, work)
         try:
             record = read_record(work)
         except (sqlite3.Error, AssertionError) as error:
@@ -202,6 +249,7 @@ def scripted(folder, start, script, seconds, findings, check):
             return commits
         commits += 1
         findings.kills += 1
+        findings.check_power_cut(where, work)
         check(where, read_record(work))
         launch(work, seconds=seconds, script=script)
         check(where + ", relaunched", read_record(work))
@@ -254,7 +302,8 @@ class KillAtEveryCommit(unittest.TestCase):
                                                   [pool.submit(t) for t in tasks]]
 
         steps = sorted(set(early) | set(late))
-        print(f"\nkill test: {findings.kills} kills, each right after a commit, in "
+        print(f"\nkill test: {findings.kills} kills, each right after a commit and with a power "
+              f"cut ({findings.cuts} cuts checked), in "
               f"{time.monotonic() - started:.0f} s: {len(early)} over autoplayed play from a "
               f"fresh record (to level {early[-1][0] if early else '-'}), {len(late)} from level "
               f"20 (to level {late[-1][0] if late else '-'}), {len(steps)} steps killed in; "
@@ -267,6 +316,8 @@ class KillAtEveryCommit(unittest.TestCase):
         self.assertGreaterEqual(len(early) + len(late), STRETCH_KILLS + LATE_STRETCH_KILLS)
         self.assertGreaterEqual(purchases, 4)
         self.assertGreaterEqual(claims, 2)
+        if POWER_CUT:
+            self.assertEqual(findings.cuts, findings.kills)
 
 
 if __name__ == "__main__":
