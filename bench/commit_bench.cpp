@@ -31,18 +31,36 @@ void run(sqlite3* db, const char* sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
 }
 
-// The store's own commit: the gold of a cleared step, as the game writes it.
+// The store's own commit: the gold of a cleared step, as the game writes it. range(0) is the size
+// in bytes of one more row that another program put in the record before the store opened it
+// (which the store sets aside).
 void BM_StoreCommit(benchmark::State& state) {
   engine::log::setEnabled(false);
   const fs::path folder = benchFolder("store");
+  const std::string file = (folder / "record.db").string();
+  engine::SqliteStore::open(file)->setInt("level", 1);
+  if (state.range(0) > 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    run(db, ("REPLACE INTO entries (key, kind, text_value) VALUES ('huge', 'text', "
+             "CAST(zeroblob(" +
+             std::to_string(state.range(0)) + ") AS TEXT))")
+                .c_str());
+    sqlite3_close(db);
+  }
   {
-    const auto store = engine::SqliteStore::open((folder / "record.db").string());
+    const auto store = engine::SqliteStore::open(file);
     int gold = 0;
     for (auto _ : state) store->setInt("gold", ++gold);
   }
   fs::remove_all(folder);
 }
-BENCHMARK(BM_StoreCommit)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCommit)
+    ->ArgName("extra_row_bytes")
+    ->Arg(0)
+    ->Arg(64 << 20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The same commit on a plain connection: range(0) 1 flushes at every commit, 0 only at
 // checkpoints; range(1) is the size in bytes of one more row the record holds.

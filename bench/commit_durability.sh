@@ -8,8 +8,8 @@ bench=${1:-build/release/bench/commit_bench}
 rounds=${ROUNDS:-7}
 out=$(mktemp -d)
 for round in $(seq "$rounds"); do
-  for case in "BM_PlainCommit/full:0/extra_row_bytes:0$" "BM_PlainCommit/full:1/extra_row_bytes:0$" \
-              "BM_StoreCommit"; do
+  for case in "BM_PlainCommit/full:0/extra_row_bytes:0/" "BM_PlainCommit/full:1/extra_row_bytes:0/" \
+              "BM_StoreCommit/extra_row_bytes:0/"; do
     "$bench" --benchmark_filter="$case" --benchmark_min_time=1 --benchmark_format=csv 2>/dev/null |
       grep -v '^name' >> "$out/runs.csv"
   done
