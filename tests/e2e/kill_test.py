@@ -13,6 +13,7 @@ right after its first commit; when that commit did not move the record on (a lev
 adds its score before the success screen moves to the next level), the next launch starts from
 the same record and is killed one commit later. So each launch is a kill right after a commit,
 and each relaunch from a killed record must play on to its own commit."""
+import itertools
 import json
 import os
 import shutil
@@ -98,8 +99,10 @@ def position(record):
     return tuple(record.get(key) for key in ("level", "step", "goldlevel", "goldstep"))
 
 
-def launch(data, kill_after=None, seconds=LAUNCH_SECONDS, script=None, autoplay=False):
-    """Runs the game on `data`; True when it was killed after its commit `kill_after`."""
+def launch(data, kill_after=None, seconds=LAUNCH_SECONDS, script=None, autoplay=False,
+           cut_at_write=None):
+    """Runs the game on `data`; True when it was killed after its commit `kill_after`, or by the
+    power cut just before its write `cut_at_write` to a record file."""
     args = [VELTRAP, "--headless", "--seconds", str(seconds), "--data-dir", data]
     if autoplay:
         args.append("--autoplay")
@@ -119,6 +122,8 @@ def launch(data, kill_after=None, seconds=LAUNCH_SECONDS, script=None, autoplay=
         # The sanitizers' library need not come first: the cut only passes calls on.
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
                                                      "verify_asan_link_order=0"]))
+        if cut_at_write:
+            env["VELTRAP_POWER_CUT_AT_WRITE"] = str(cut_at_write)
     done = subprocess.run(args, capture_output=True, text=True, timeout=300, env=env)
     if done.returncode == -9:
         return True
@@ -157,6 +162,7 @@ class Findings:
         self.faults = []
         self.kills = 0
         self.cuts = 0
+        self.writes_cut = 0
 
     def check(self, where, condition, what):
         if not condition:
@@ -238,7 +244,9 @@ def chain(folder, start, kills, findings):
 
 def scripted(folder, start, script, seconds, findings, check):
     """Kills after each commit of one scripted run from `start`, each checked, then relaunched
-    with the same script and checked again; gives the number of commits of the run."""
+    with the same script and checked again; then, with the power cut, cuts the power just before
+    each write of the run to a record file in turn, each checked. Gives the number of commits of
+    the run."""
     commits = 0
     # Each kill point in turn, until a run ends before its kill.
     while True:
@@ -246,6 +254,8 @@ def scripted(folder, start, script, seconds, findings, check):
         copy_record(start, work)
         where = f"{os.path.basename(folder)} kill after commit {commits + 1}"
         if not launch(work, kill_after=commits + 1, seconds=seconds, script=script):
+            if POWER_CUT:
+                cut_at_each_write(folder, start, script, seconds, findings, check)
             return commits
         commits += 1
         findings.kills += 1
@@ -253,6 +263,21 @@ def scripted(folder, start, script, seconds, findings, check):
         check(where, read_record(work))
         launch(work, seconds=seconds, script=script)
         check(where + ", relaunched", read_record(work))
+
+
+def cut_at_each_write(folder, start, script, seconds, findings, check):
+    """Cuts the power just before each write of one scripted run to a record file in turn, the
+    writes inside a commit and those of the closing checkpoint included, until a run ends before
+    its cut."""
+    for write in itertools.count(1):
+        work = os.path.join(folder, "work")
+        copy_record(start, work)
+        if not launch(work, seconds=seconds, script=script, cut_at_write=write):
+            return
+        where = f"{os.path.basename(folder)} power cut at write {write}"
+        findings.writes_cut += 1
+        findings.check_power_cut(where, work)
+        check(where, read_record(work))
 
 
 class KillAtEveryCommit(unittest.TestCase):
@@ -308,7 +333,8 @@ class KillAtEveryCommit(unittest.TestCase):
               f"fresh record (to level {early[-1][0] if early else '-'}), {len(late)} from level "
               f"20 (to level {late[-1][0] if late else '-'}), {len(steps)} steps killed in; "
               f"{purchases} (every commit) of 2 gun unlocks and 2 target purchases; "
-              f"{claims} (every commit) of 2 claims; {len(findings.faults)} faults found",
+              f"{claims} (every commit) of 2 claims; {findings.writes_cut} power cuts just before "
+              f"each write of those two runs; {len(findings.faults)} faults found",
               file=sys.stderr)
         for fault in findings.faults[:20]:
             print("  " + fault, file=sys.stderr)
@@ -317,7 +343,8 @@ class KillAtEveryCommit(unittest.TestCase):
         self.assertGreaterEqual(purchases, 4)
         self.assertGreaterEqual(claims, 2)
         if POWER_CUT:
-            self.assertEqual(findings.cuts, findings.kills)
+            self.assertEqual(findings.cuts, findings.kills + findings.writes_cut)
+            self.assertGreater(findings.writes_cut, 0)
 
 
 if __name__ == "__main__":
