@@ -638,9 +638,10 @@ TEST_F(StoreTest, RowsBeyondTheLimitsAreSetAsideInAFileOfTheirOwnAndNeverReadAga
   SqliteStore::open(file)->setInt("gold", 40);
   {
     RawDatabase other(file);
-    other.run(("INSERT INTO entries (key, kind, text_value) VALUES ('huge', 'text', CAST(zeroblob(" +
-               std::to_string(SqliteStore::kLargestText + 1) + ") AS TEXT))")
-                  .c_str());
+    other.run(
+        ("INSERT INTO entries (key, kind, text_value) VALUES ('huge', 'text', CAST(zeroblob(" +
+         std::to_string(SqliteStore::kLargestText + 1) + ") AS TEXT))")
+            .c_str());
     other.run(("INSERT INTO entries (key, kind, int_value) VALUES (CAST(zeroblob(" +
                std::to_string(SqliteStore::kLargestKey + 1) + ") AS TEXT) || 'k', 'int', 1)")
                   .c_str());
