@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <iterator>
 
 #include "engine/input/ui_feed.h"
 #include "engine/log/log.h"

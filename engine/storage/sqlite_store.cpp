@@ -667,12 +667,12 @@ class SqliteStore::Impl {
     // Setting what a key already holds changes nothing, so nothing is committed.
     if (const std::optional<Value> held = values_.get(key); held && sameBits(*held, value)) return;
     closeTried_ = false;
-    const std::string* text = std::get_if<std::string>(&value);
-    if (key.size() > kLargestKey || (text && text->size() > kLargestText)) {
+    if (!withinLimits(key, value)) {
+      const std::string* text = std::get_if<std::string>(&value);
       log::error(
           "the store {}: a value of {} bytes under a key of {} is beyond the store's "
           "limits; it is kept for this run only",
-          path_, text ? text->size() : 4, key.size());
+          path_, text ? text->size() : sizeof(int32_t), key.size());
     } else if (saving()) {
       pending_[std::string(key)] = value;
     }
@@ -700,6 +700,7 @@ class SqliteStore::Impl {
     if (!disk_ && !reopen(waitMs)) return;
     if (waitMs > 0) disk_->waitForTheFile(waitMs);
     const bool saved = disk_->commit(pending_, eraseFirst_);
+    if (waitMs > 0) disk_->waitForTheFile(0);
     // Saved or not, it went into a file nobody will find again.
     if (!disk_->stillAtPath()) {
       lost();
@@ -746,6 +747,11 @@ class SqliteStore::Impl {
     return true;
   }
 
+  static bool withinLimits(std::string_view key, const Value& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    return key.size() <= kLargestKey && (text == nullptr || text->size() <= kLargestText);
+  }
+
   // Whether changes are to be committed: the file could be written when the store opened.
   bool saving() const { return disk_ || access_ == Access::Writable; }
   // Whether there are changes that no commit has saved yet.
@@ -770,7 +776,9 @@ class SqliteStore::Impl {
     healthy_ = false;
     lastError_ = "its file was deleted or replaced";
     pending_.clear();
-    for (Entry& entry : values_.entries()) pending_[entry.key] = std::move(entry.value);
+    for (Entry& entry : values_.entries()) {
+      if (withinLimits(entry.key, entry.value)) pending_[entry.key] = std::move(entry.value);
+    }
     eraseFirst_ = true;
   }
 

@@ -327,14 +327,15 @@ class KillAtEveryCommit(unittest.TestCase):
                                                   [pool.submit(t) for t in tasks]]
 
         steps = sorted(set(early) | set(late))
-        print(f"\nkill test: {findings.kills} kills, each right after a commit and with a power "
-              f"cut ({findings.cuts} cuts checked), in "
+        cut = (f" and with a power cut ({findings.cuts} cuts checked)" if POWER_CUT else "")
+        print(f"\nkill test: {findings.kills} kills, each right after a commit{cut}, in "
               f"{time.monotonic() - started:.0f} s: {len(early)} over autoplayed play from a "
               f"fresh record (to level {early[-1][0] if early else '-'}), {len(late)} from level "
               f"20 (to level {late[-1][0] if late else '-'}), {len(steps)} steps killed in; "
               f"{purchases} (every commit) of 2 gun unlocks and 2 target purchases; "
-              f"{claims} (every commit) of 2 claims; {findings.writes_cut} power cuts just before "
-              f"each write of those two runs; {len(findings.faults)} faults found",
+              f"{claims} (every commit) of 2 claims; "
+              f"{findings.writes_cut} power cuts just before each write of those two runs; "
+              f"{len(findings.faults)} faults found",
               file=sys.stderr)
         for fault in findings.faults[:20]:
             print("  " + fault, file=sys.stderr)
