@@ -640,13 +640,13 @@ GLuint GlRenderer::spriteTexture(const ui::Sprite& sprite) {
     it->second.texture = gl::Texture(gl::genTexture());
     glBindTexture(GL_TEXTURE_2D, it->second.texture.get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const bool whole =
-        sprite.width > 0 && sprite.height > 0 &&
-        sprite.pixels.size() == static_cast<std::size_t>(sprite.width) * sprite.height * 4;
+    const std::vector<std::uint8_t>& pixels = sprite.pixels();
+    const bool whole = sprite.width > 0 && sprite.height > 0 &&
+                       pixels.size() == static_cast<std::size_t>(sprite.width) * sprite.height * 4;
     if (!whole) log::error("render: sprite '{}' has no usable pixels", sprite.path);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, whole ? sprite.width : 1, whole ? sprite.height : 1, 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, whole ? sprite.pixels.data() : white);
+                 GL_RGBA, GL_UNSIGNED_BYTE, whole ? pixels.data() : white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
