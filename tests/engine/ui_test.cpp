@@ -996,7 +996,7 @@ TEST(Sprites, AFileThatIsNoPngGivesNoneAndABrokenOneItsSizeButNoPixelsWithAnErro
   const auto root = std::filesystem::temp_directory_path() / "veltrap_ui_broken_sprites";
   std::filesystem::create_directories(root / "UI");
   // A PNG's signature and header of 3 x 2 pixels, then no picture data.
-  const std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0", 33);
+  const std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0", 29);
   const struct {
     const char* name;
     std::string bytes;
