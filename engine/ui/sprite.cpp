@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fmt/format.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/log/log.h"
@@ -53,21 +55,26 @@ std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
 
 // Only the file's header is read when it loads: most pictures are not shown in the first frames
 // (the result screens' are looked at by the content check long before one opens), and inflating
-// them was most of the game's own start-up time.
+// them was most of the game's own start-up time. The size is checked there, before anything is
+// decoded: a huge picture would take its width × height × 4 bytes (1.6 GB for 20000 × 20000).
 std::shared_ptr<Asset> readHeader(std::string bytes, std::string& error) {
-  // The signature, then the first chunk, IHDR: its length (13), its name, width and height.
-  static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
-  if (bytes.size() < 24 || bytes.compare(0, 8, kSignature, 8) != 0 ||
+  // The 8-byte signature, then the IHDR chunk, which must come first: its length (13), its name,
+  // then width and height as 4-byte big-endian numbers.
+  static constexpr unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 24 || std::memcmp(bytes.data(), signature, sizeof signature) != 0 ||
       bytes.compare(12, 4, "IHDR") != 0 || bigEndian(bytes, 8) != 13) {
-    error = "it is not a PNG picture";
+    error = "not a PNG picture";
     return nullptr;
   }
   const std::uint32_t width = bigEndian(bytes, 16);
   const std::uint32_t height = bigEndian(bytes, 20);
-  // A PNG's sides are 1 to 2^31 - 1 pixels.
-  if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) {
-    error = "its header gives a size of " + std::to_string(width) + " x " + std::to_string(height) +
-            " pixels";
+  if (width == 0 || height == 0) {
+    error = fmt::format("the picture's header gives it {} by {} pixels", width, height);
+    return nullptr;
+  }
+  if (width > kMaxSpriteSide || height > kMaxSpriteSide) {
+    error = fmt::format("the picture is {} by {} pixels, beyond the {} by {} a sprite may be",
+                        width, height, kMaxSpriteSide, kMaxSpriteSide);
     return nullptr;
   }
   auto sprite = std::make_shared<Sprite>();

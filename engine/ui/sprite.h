@@ -29,9 +29,15 @@ class Sprite : public Asset {
   mutable std::string _png;
 };
 
+/// The largest width and height of a sprite, pixels: what every OpenGL ES 3.0 device must take
+/// as a texture, and 16 MiB decoded. A picture beyond it is refused from its header, before it
+/// is decoded.
+inline constexpr std::uint32_t kMaxSpriteSide = 2048;
+
 /// Registers the sprite kind with `resources`: files ending .png, read as far as their size when
-/// loaded (a file that is no PNG gives none), decoded with SDL2_image when first drawn, cached for
-/// the rest of the run.
+/// loaded, decoded with SDL2_image when first drawn, cached for the rest of the run. Data that is
+/// not a PNG, or a picture wider or higher than kMaxSpriteSide, loads as none with the reason
+/// logged, as a missing picture does.
 void registerSprites(Resources& resources);
 
 }  // namespace engine::ui

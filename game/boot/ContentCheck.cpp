@@ -9,6 +9,7 @@
 #include "engine/ui/selectable.h"
 #include "game/config/GameDataManager.h"
 #include "game/config/ResManager.h"
+#include "game/config/RewardGoals.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/ui/UI_AllDonePanel.h"
 #include "game/ui/UI_BonusCompletePanel.h"
@@ -93,6 +94,9 @@ std::string FindUnplayableContent(const GameDataManager& data, engine::Resources
     return Configuration("Config/gun", "there is no gun 1, the gun every player owns");
   if (!data.GetTargetData(1))
     return Configuration("Config/target", "there is no target 1, the target every player owns");
+  // The goals pay gold: a coin the game cannot pay as written stops the start, before anyone
+  // claims it.
+  if (std::string fault = RewardGoals::Load(resources).fault; !fault.empty()) return fault;
 
   // The result screens open only later in the game: what the look at them loaded is let go again,
   // so the first frame carries none of it.

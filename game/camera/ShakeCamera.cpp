@@ -22,15 +22,19 @@ int RoundHalfToEven(float value) {
 }  // namespace
 
 void ShakeCamera::onEnable() {
-  NoticeDispatcher::GetInstance().Register(
-      NoticeConfig::NOTICE_SHAKE_CAMERA,
-      NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
+  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
+  bus.Register(NoticeConfig::NOTICE_SHAKE_CAMERA,
+               NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
+  bus.Register(NoticeConfig::NOTICE_HIT_THE_OBSTACLE,
+               NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
 }
 
 void ShakeCamera::onDisable() {
-  NoticeDispatcher::GetInstance().Unregister(
-      NoticeConfig::NOTICE_SHAKE_CAMERA,
-      NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
+  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
+  bus.Unregister(NoticeConfig::NOTICE_SHAKE_CAMERA,
+                 NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
+  bus.Unregister(NoticeConfig::NOTICE_HIT_THE_OBSTACLE,
+                 NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
   // A shake cut off half-way would leave the camera displaced for good.
   if (shake) {
     PutBack();

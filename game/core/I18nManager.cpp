@@ -23,7 +23,12 @@ void I18nManager::OnInit(std::string_view filepath) {
         fmt::format("the string table '{}' is missing; captions stay empty", filepath));
     return;
   }
-  nlohmann::json parsed = nlohmann::json::parse(text->text, nullptr, false);
+  Read(filepath, text->text);
+}
+
+void I18nManager::Read(std::string_view filepath, const std::string& text) {
+  root() = nlohmann::json::object();
+  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
     Logger::LogError(
         fmt::format("the string table '{}' is not a JSON object; captions stay empty", filepath));

@@ -12,6 +12,8 @@ class I18nManager {
   /// Loads and parses the table at `filepath`; a missing or broken table logs an error naming the
   /// file and leaves every caption "".
   static void OnInit(std::string_view filepath);
+  /// Parses `text` as the table read from `filepath` (named in the log when it is broken).
+  static void Read(std::string_view filepath, const std::string& text);
   /// The text of `key`, or "" when the table lacks it.
   static std::string GetString(std::string_view key);
   /// The text of `key` with "{0}", "{1}", … replaced by `args` in order.

@@ -11,6 +11,7 @@
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
 #include "game/debug/HeadlessTrace.h"
+#include "game/player/PlayerInfoManager.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UI_MainUIPanel.h"
 
@@ -101,6 +102,8 @@ std::string WhyTapMisses(const engine::Scene& scene, std::string_view path) {
 // Why the HUD would refuse a shot now, in the words the trace uses; "" when it would take it.
 std::string WhyShotRefused(const UI_MainUIPanel& hud, int tag, const engine::Scene& scene) {
   if (tag == 1 && !hud.SuperShotReady()) return "not ready";
+  // A plain tap is the HUD's shot whatever the switch says; the ready super shot keeps its charge.
+  if (tag == 1 && !PlayerInfoManager::GetInstance().textVersion()) return "remote switch";
   if (!(static_cast<float>(scene.clock().time) > hud.NextFire())) return "fire rate";
   if (!SystemConfig::canShoot) return "canShoot";
   return "";

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "engine/device/device.h"
 #include "engine/scene/component.h"
@@ -302,11 +303,39 @@ bool PlayerInfoManager::checkClaimed(int id) const {
   return std::find(claimedID.begin(), claimedID.end(), id) != claimedID.end();
 }
 
+namespace {
+// A "yyyy:MM:dd" date as the number yyyyMMdd, which orders dates as the calendar does; none for a
+// text of another form.
+std::optional<int> DateOrder(std::string_view date) {
+  if (date.size() != 10 || date[4] != ':' || date[7] != ':') return std::nullopt;
+  int order = 0;
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    if (i == 4 || i == 7) continue;
+    if (!std::isdigit(static_cast<unsigned char>(date[i]))) return std::nullopt;
+    order = order * 10 + (date[i] - '0');
+  }
+  const int month = order / 100 % 100;
+  const int day = order % 100;
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  return order;
+}
+}  // namespace
+
 void PlayerInfoManager::checkPlayDays() {
   std::string today;
   if (_playDays != 0 && !_dateTime.empty()) {
     today = Today();
     if (today == _dateTime) return;
+    // Only a day after the last one counted is a new day: a clock set back and forth again must
+    // not count the same days over. A stored date the game cannot read (an older record's)
+    // counts as an earlier day, once; today's date then replaces it.
+    const std::optional<int> last = DateOrder(_dateTime);
+    const std::optional<int> now = DateOrder(today);
+    if (last && now && *now < *last) {
+      Logger::Log(fmt::format("the date {} is before the last play day {}; no new day is counted",
+                              today, _dateTime));
+      return;
+    }
     _playDays = SaturatingAdd(_playDays, 1);
   } else {
     _playDays = 1;
@@ -348,6 +377,18 @@ int PlayerInfoManager::MakePlayable() {
     mended(fmt::format("level {} has no step {}; it goes on at step 1", _level, _step));
     GotoNextLevelAndStep(_level, 1, false, true);
   }
+  // The bonus level that follows the next fifth level is GoldLevel + 1. A number that leaves
+  // one of the bonus levels still ahead without configuration (older versions added one for
+  // each bonus level quit) would stop the game there, at every start: it becomes the number of
+  // bonus levels the player's level has passed (inside a bonus level, that one too).
+  const int passed = std::max(0, (_level - 1) / LEVELS_PER_BONUS) + (InBonusLevel() ? 1 : 0);
+  if (!BonusLevelsAheadExist(_goldLevel, passed)) {
+    mended(
+        fmt::format("bonus level {} is not one the game can go on from at level {}; it becomes {}",
+                    _goldLevel, _level, passed));
+    _goldLevel = passed;
+    DataManager::SetCacheInt(KEY_GOLDLEVEL, _goldLevel);
+  }
   auto owned = [](const std::vector<int>& list, int id) {
     return std::find(list.begin(), list.end(), id) != list.end();
   };
@@ -362,6 +403,15 @@ int PlayerInfoManager::MakePlayable() {
     TargetType(1);
   }
   return fixes;
+}
+
+bool PlayerInfoManager::BonusLevelsAheadExist(int goldLevel, int passed) {
+  const GameDataManager& data = GameDataManager::GetInstance();
+  if (goldLevel < 0 || goldLevel > data.TotalGoldLevel()) return false;
+  const int inGame = std::max(0, (LastLevel() - 1) / LEVELS_PER_BONUS);
+  for (int ahead = 1; ahead <= inGame - passed; ++ahead)
+    if (!data.GetGoldLevelData(goldLevel + ahead)) return false;
+  return true;
 }
 
 bool PlayerInfoManager::InBonusLevel() const {

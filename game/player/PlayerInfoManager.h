@@ -112,6 +112,9 @@ class PlayerInfoManager {
   ///   - a level the game does not play (none configured, or past the last one it plays) →
   ///     the last level it plays, step 1;
   ///   - a step the level does not have → step 1 of that level;
+  ///   - a bonus level number below 0, past the bonus levels configured, or one after which a
+  ///     bonus level still ahead is not configured → the number of bonus levels the player's
+  ///     level has passed;
   ///   - a gun or target that is not configured or not owned → type 1, which every player owns.
   /// Nothing else changes. Returns the number of fixes made.
   int MakePlayable();
@@ -119,6 +122,9 @@ class PlayerInfoManager {
   /// leads to a bonus level, and GoldLevel is that level's bonus level, so the bonus level has
   /// begun and the next level has not.
   bool InBonusLevel() const;
+  /// Whether a player whose bonus level number is `goldLevel`, with `passed` bonus levels behind
+  /// the level played, finds every bonus level still ahead in the configuration.
+  static bool BonusLevelsAheadExist(int goldLevel, int passed);
 
   // --- rules ---
   void AddScore(int score, bool notify = true, bool save = true, bool prompt = true);
@@ -137,8 +143,10 @@ class PlayerInfoManager {
   void SaveGold();
   void GotoNextLevelAndStep(int level, int step, bool notify = true, bool save = true);
   void GotoNextGoldLevelAndStep(int level, int step, bool notify = true, bool save = true);
-  /// Counts a new play day when today differs from the stored date; writes "date" and
-  /// "playdays". Run at every start (a first start after a short wait), so play-day goals move.
+  /// Counts a new play day when today is later than the stored date (the last day counted);
+  /// writes "date" and "playdays". A date before it counts nothing and writes nothing; a stored
+  /// date of another form than "yyyy:MM:dd" counts as an earlier day. Run at every start (a
+  /// first start after a short wait), so play-day goals move.
   void checkPlayDays();
 
   /// `value` + `amount`, held at the 32-bit limits instead of wrapping.

@@ -1,5 +1,9 @@
 #include "game/ui/ItemAchievement.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "engine/scene/object.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectable.h"
@@ -110,7 +114,10 @@ void ItemAchievement::Claim(int factor) {
   {
     // The reward and its claim are one commit: a kill pays both or neither.
     const auto commit = DataManager::Transaction();
-    player.AddGold(factor * _data.num);
+    // Twice a reward near the int limit is held there, as all gold is, instead of wrapping.
+    player.AddGold(static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t{factor} * _data.num, std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max())));
     player.saveClaimedID(_data.id);
   }
   SetShown(_btn_reward, false);

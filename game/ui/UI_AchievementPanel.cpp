@@ -1,7 +1,5 @@
 #include "game/ui/UI_AchievementPanel.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -14,6 +12,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "game/config/ResManager.h"
+#include "game/config/RewardGoals.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
 #include "game/core/Logger.h"
@@ -45,19 +44,6 @@ void SetCaption(const engine::Handle<Text>& text, std::string_view key) {
   if (Text* t = text.get()) t->setText(I18nManager::GetString(key));
 }
 
-// The integer at `key` of a goal; anything else counts as 0.
-int Integer(const nlohmann::json& goal, const char* key) {
-  if (!goal.is_object()) return 0;
-  const auto it = goal.find(key);
-  return it != goal.end() && it->is_number_integer() ? it->get<int>() : 0;
-}
-
-std::string Description(const nlohmann::json& goal) {
-  if (!goal.is_object()) return "";
-  const auto it = goal.find("desc");
-  return it != goal.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 // The measured value of a kind of progress, or none for a kind that is not measured.
 std::optional<int> Measured(int type) {
   const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
@@ -75,27 +61,14 @@ std::optional<int> Measured(int type) {
   }
 }
 
-// The goals of the reward file; an unreadable file gives none, logged unless `quiet`.
-nlohmann::json ReadGoals(bool quiet = false) {
-  const auto file =
-      GameContext::resources
-          ? GameContext::resources->load<engine::TextAsset>(UI_AchievementPanel::REWARD_PATH)
-          : nullptr;
-  if (!file) {
-    if (!quiet)
-      Logger::LogError(fmt::format("the reward goals \"{}\" cannot be read; the list stays empty",
-                                   UI_AchievementPanel::REWARD_PATH));
-    return nlohmann::json::array();
-  }
-  nlohmann::json document = nlohmann::json::parse(file->text, nullptr, false);
-  if (document.is_discarded() || !document.is_object() || !document.contains("data") ||
-      !document["data"].is_array()) {
-    if (!quiet)
-      Logger::LogError(fmt::format("\"{}\" holds no array \"data\"; the list stays empty",
-                                   UI_AchievementPanel::REWARD_PATH));
-    return nlohmann::json::array();
-  }
-  return document["data"];
+// The goals of the reward file; an unreadable file gives none, logged unless `quiet`. The
+// start-up stops on a file with a fault, so a fault here is a file changed since.
+std::vector<RewardGoal> ReadGoals(bool quiet = false) {
+  if (!GameContext::resources) return {};
+  RewardGoals read = RewardGoals::Load(*GameContext::resources);
+  if (!read.fault.empty() && !quiet)
+    Logger::LogError(fmt::format("{}; the list stays empty", read.fault));
+  return std::move(read.goals);
 }
 
 // The bar under a goal: how far the measured value has come toward the threshold.
@@ -199,11 +172,11 @@ bool UI_AchievementPanel::checkIfCanBeClaimed(int type, int condition) {
 }
 
 bool UI_AchievementPanel::AnyRewardWaiting() {
-  const nlohmann::json goals = ReadGoals(true);
+  const std::vector<RewardGoal> goals = ReadGoals(true);
   const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
   for (std::size_t i = 0; i < goals.size(); ++i)
     if (!player.checkClaimed(static_cast<int>(i)) &&
-        checkIfCanBeClaimed(Integer(goals[i], "rewardType"), Integer(goals[i], "condition")))
+        checkIfCanBeClaimed(goals[i].rewardType, goals[i].condition))
       return true;
   return false;
 }
@@ -225,7 +198,7 @@ void UI_AchievementPanel::InitItem() {
     ShowCount();
     return;
   }
-  const nlohmann::json goals = ReadGoals();
+  const std::vector<RewardGoal> goals = ReadGoals();
   const auto entry =
       GameContext::resources ? GameContext::resources->load<engine::Template>(ITEM_PATH) : nullptr;
   if (!entry) {
@@ -239,7 +212,7 @@ void UI_AchievementPanel::InitItem() {
         glm::vec2(rect->sizeDelta().x, GAP + static_cast<float>(_goals) * (ROW_HEIGHT + GAP)));
   const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
   for (int i = 0; i < _goals; ++i) {
-    const nlohmann::json& goal = goals[static_cast<std::size_t>(i)];
+    const RewardGoal& goal = goals[static_cast<std::size_t>(i)];
     engine::Object& copy = content->scene()->instantiate(entry->root(), content);
     // Named by id, so each goal can be told apart in the tree.
     copy.setName(fmt::format("{}_{}", copy.name(), i));
@@ -253,13 +226,13 @@ void UI_AchievementPanel::InitItem() {
     ItemAchievementData record;
     record.id = i;
     record.index = i;
-    record.desc = Description(goal);
-    record.num = Integer(goal, "coin");
+    record.desc = goal.desc;
+    record.num = goal.coin;
     item.SetData(record);
     _list.emplace_back(&item);
 
-    const int type = Integer(goal, "rewardType");
-    const int condition = Integer(goal, "condition");
+    const int type = goal.rewardType;
+    const int condition = goal.condition;
     const bool claimable = checkIfCanBeClaimed(type, condition) && !player.checkClaimed(i);
     SetShown(Utils::GetChildSceneObject(&copy, "btn_reward"), claimable);
     SetShown(Utils::GetChildSceneObject(&copy, "btn_reward2"), claimable);

@@ -31,7 +31,6 @@ class UI_AchievementPanel : public UIBase, public engine::Tracked {
  public:
   static constexpr const char* PATH = "Prefabs/UI/achievement/TaskUI";
   static constexpr const char* ITEM_PATH = "Prefabs/UI/achievement/item_achievement";
-  static constexpr const char* REWARD_PATH = "Config/reward";
   /// The room of one goal in the list and the gap between two, reference pixels.
   static constexpr float ROW_HEIGHT = 200.0f;
   static constexpr float GAP = 16.0f;

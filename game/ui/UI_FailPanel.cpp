@@ -38,10 +38,12 @@ UI_FailPanel::~UI_FailPanel() {
 void UI_FailPanel::OnInit() {
   UIBase::OnInit();
   UIRoot(ResManager::GetResourcesSceneObject(PATH));
-  if (engine::Object* root = UIRoot())
+  if (engine::Object* root = UIRoot()) {
     FindWidgets(*root);
-  else
+    _entrance.Begin(*root);
+  } else {
     Logger::LogError(fmt::format("the fail screen's template \"{}\" cannot be made", PATH));
+  }
   OnRefreshData(0, {});
   OnInitEnd();
   _timeLeft = 1.0f;
@@ -57,7 +59,8 @@ void UI_FailPanel::FindWidgets(engine::Object& root) {
 
   tryAgain =
       result_screens::SetLayeredText(&root, "text_try", I18nManager::GetString("fail"), PATH);
-  const result_screens::ScoreCard card = result_screens::SetScoreCard(&root, PATH);
+  const result_screens::ScoreCard card =
+      result_screens::SetScoreCard(&root, result_screens::FailRoadCaption(player.Level()), PATH);
   scoreText = card.score;
   bestScoreText = card.best;
   if (Text* caption = Widget<Text>(revive, "Text", "Text", PATH))
@@ -110,6 +113,7 @@ void UI_FailPanel::Unbind() {
 }
 
 void UI_FailPanel::OnFrameUpdate(float, float delta) {
+  _entrance.Advance(delta);
   if (!timeTick) return;
   _timeLeft -= delta / COUNTDOWN_SECONDS;
   if (Image* ring = timeImg.get()) ring->setFillAmount(_timeLeft);

@@ -15,6 +15,7 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "game/ui/CardEntrance.h"
 #include "game/ui/ResultScreens.h"
 #include "game/ui/UIBase.h"
 
@@ -45,7 +46,8 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
   void OnHide(int tag, const std::any& data) override;
   /// Nothing: the texts keep the values of the moment the screen opened.
   void OnRefreshData(int tag, const std::any& data) override;
-  /// Runs the countdown down by `delta` game seconds; an empty ring takes the skip.
+  /// Brings the card in and runs the countdown down by `delta` game seconds; an empty ring takes
+  /// the skip.
   void OnFrameUpdate(float time, float delta) override;
   /// Unbinds if still bound, then destroys the root.
   void OnDestroy() override;
@@ -74,6 +76,7 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
 
   /// The countdown kept apart from the ring, so a template without the ring still counts down.
   float _timeLeft = 1.0f;
+  CardEntrance _entrance;
   bool _bound = false;
 };
 

@@ -178,6 +178,18 @@ class SavedGames(unittest.TestCase):
                 if mended:
                     self.assertIn("the saved game is mended: " + mended, run.done.stderr)
 
+    def test_a_bonus_level_number_out_of_range_is_mended_and_the_next_bonus_level_is_played(self):
+        for goldlevel in (-3, 99):
+            with self.subTest(goldlevel), tempfile.TemporaryDirectory() as folder:
+                # Level 5 has 2 steps: clearing its last one starts the bonus level after it.
+                run = Run(folder, level=5, step=2, goldlevel=goldlevel)
+                run.play(20)
+                self.assertIn("the saved game is mended: bonus level %d" % goldlevel,
+                              run.done.stderr)
+                hits = [l["tag"] for l in run.lines if l.get("notice") == "NOTICE_HIT_THE_TARGET"]
+                self.assertIn(1, hits, "a step of bonus level 1 was cleared")
+                self.assertGreaterEqual(run.lines[-1]["record"]["goldlevel"], 1)
+
     def test_a_bonus_level_left_by_a_quit_goes_on_and_no_step_is_scored_twice(self):
         with tempfile.TemporaryDirectory() as folder:
             run = Run(folder, level=10, step=3, goldlevel=2, goldstep=2)

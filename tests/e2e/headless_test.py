@@ -132,6 +132,13 @@ def level_file_with(change):
     return json.dumps(document).encode()
 
 
+def reward_file_with_coin(coin):
+    with open(os.path.join(ASSETS, "Config", "reward.json")) as f:
+        document = json.load(f)
+    document["data"][0]["coin"] = coin
+    return json.dumps(document).encode()
+
+
 class UnplayableContent(unittest.TestCase):
     CASES = [
         ("a folder in place of the level file", {"Config/level.json": None},
@@ -142,6 +149,8 @@ class UnplayableContent(unittest.TestCase):
         ("a HUD without its shoot button",
          {"Prefabs/UI/MainUI.object.json": b'{"name": "MainUI"}'},
          "template 'Prefabs/UI/MainUI': there is no button 'Offset/buttonShoot'"),
+        ("a reward coin beyond an int", {"Config/reward.json": reward_file_with_coin(10**12)},
+         "configuration 'Config/reward': element 0: \"coin\" is out of range: 1000000000000"),
     ]
 
     def test_each_is_named_and_a_headless_run_exits_with_status_3(self):

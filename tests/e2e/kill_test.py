@@ -32,10 +32,14 @@ GUN_PRICE = 90
 HUD = "Canvas/MapRoot/MainUI/Offset/"
 SHOP = "Canvas/UIRoot/Shop/Offset/img_bg/"
 TASKS = "Canvas/UIRoot/TaskUI/Offset/img_bg/scrollRect_achievements/Viewport/Content/"
-# Two random gun unlocks (each with its highlight run) and two targets bought by their own button.
+NEW_GUN = "Canvas/UIRoot/Shop/newGun/"
+# Two random gun unlocks (each with its highlight run and the new gun shown after it: the first
+# left for later, the second put in play at once) and two targets bought by their own button.
 PURCHASES = (f"1.0 tap {HUD}btn_prop\n"
              f"1.3 tap {SHOP}gunroot/btn_unlock\n"
+             f"3.6 tap {NEW_GUN}btn_later\n"
              f"4.0 tap {SHOP}gunroot/btn_unlock\n"
+             f"6.4 tap {NEW_GUN}btn_use\n"
              f"7.0 tap {SHOP}toggle_group/toggle_target\n"
              f"7.3 tap {SHOP}targetroot/scrollrect/Viewport/Content/item_shop_target_3/btn_reward\n"
              f"7.6 tap {SHOP}targetroot/scrollrect/Viewport/Content/item_shop_target_5/btn_reward\n")

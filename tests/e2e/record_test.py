@@ -2,6 +2,7 @@
 a record that cannot be written is played from, with the player told that progress is not kept."""
 import json
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -12,9 +13,41 @@ VELTRAP = sys.argv.pop(1) if len(sys.argv) > 1 else "veltrap"
 NOBODY = 65534
 
 
-def game(data, *extra, seconds="3", **options):
-    return subprocess.run([VELTRAP, "--headless", "--seconds", seconds, "--data-dir", data,
-                           *extra], capture_output=True, text=True, timeout=120, **options)
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+
+
+def game(data, *extra, seconds="3", program=None, **options):
+    return subprocess.run([program or VELTRAP, "--headless", "--seconds", seconds, "--data-dir",
+                           data, *extra], capture_output=True, text=True, timeout=120, **options)
+
+
+def others_reach(path):
+    """Whether a user who owns nothing on the way (only "others" permissions) can reach `path`:
+    every folder above it searchable, and the file itself readable."""
+    path = os.path.realpath(path)
+    folder = os.path.dirname(path)
+    while True:
+        if not os.stat(folder).st_mode & 0o001:
+            return False
+        if folder == os.path.dirname(folder):
+            break
+        folder = os.path.dirname(folder)
+    return bool(os.stat(path).st_mode & 0o004)
+
+
+def program_for_somebody(folder):
+    """The game and its assets as another user can run them, and the options that point the game
+    at them. A checkout in a folder only its owner may enter (root's home, say) is out of that
+    user's reach: then the program and the assets are copied into `folder`."""
+    program = shutil.which(VELTRAP) or VELTRAP
+    if others_reach(program) and others_reach(os.path.join(ASSETS, "Config", "level.json")):
+        return program, []
+    copy = os.path.join(folder, "program")
+    os.mkdir(copy)
+    os.chmod(copy, 0o755)
+    shutil.copy(program, os.path.join(copy, "veltrap"))
+    shutil.copytree(ASSETS, os.path.join(copy, "assets"))
+    return os.path.join(copy, "veltrap"), ["--assets", os.path.join(copy, "assets")]
 
 
 def saved_record(data, values):
@@ -67,11 +100,15 @@ class ARecordThatCannotBeWritten(unittest.TestCase):
             os.chmod(traces, 0o777)
             trace = os.path.join(traces, "trace.jsonl")
             # Root writes whatever the permissions say, so the game is run as somebody else.
-            as_somebody = {"user": NOBODY} if os.geteuid() == 0 else {}
+            as_somebody, program, reach = {}, None, []
+            if os.geteuid() == 0:
+                as_somebody = {"user": NOBODY}
+                program, reach = program_for_somebody(folder)
             os.chmod(record, 0o444)
             os.chmod(data, 0o555)
             try:
-                done = game(data, "--trace", trace, "--autoplay", seconds="8", **as_somebody)
+                done = game(data, "--trace", trace, "--autoplay", *reach, seconds="8",
+                            program=program, **as_somebody)
             finally:
                 os.chmod(data, 0o755)
             self.assertEqual(done.returncode, 0, done.stderr[-2000:])

@@ -1021,6 +1021,57 @@ TEST(Sprites, AFileThatIsNoPngGivesNoneAndABrokenOneItsSizeButNoPixelsWithAnErro
   std::filesystem::remove_all(root);
 }
 
+TEST(Sprites, APictureBeyondTheLargestSpriteOrNotAPngIsRefusedFromItsHeaderAndLogged) {
+  const auto root = std::filesystem::temp_directory_path() / "veltrap_ui_sprite_sizes";
+  std::filesystem::create_directories(root);
+  auto save = [&](const char* name, int width, int height) {
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(IMG_SavePNG(picture, (root / name).c_str()), 0);
+    SDL_FreeSurface(picture);
+  };
+  save("wide_2048.png", 2048, 1);
+  save("wide_2049.png", 2049, 1);
+  save("high_2049.png", 1, 2049);
+  // A header that claims 20000 x 20000, as a 1.5 MB picture of that size starts.
+  std::ofstream(root / "huge.png", std::ios::binary)
+      << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\x4e\x20\x08\x06\0\0\0", 29)
+      << std::string(4096, '\0');
+  SDL_Surface* bitmap = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_TRUE(bitmap);
+  ASSERT_EQ(SDL_SaveBMP(bitmap, (root / "bitmap.png").c_str()), 0);
+  SDL_FreeSurface(bitmap);
+
+  Resources resources(root.string());
+  registerSprites(resources);
+  struct Case {
+    const char* path;
+    /// The reason the load gives; "" for a picture that loads.
+    const char* refused;
+  };
+  for (const Case& c :
+       {Case{"wide_2048", ""},
+        Case{"wide_2049", "the picture is 2049 by 1 pixels, beyond the 2048 by 2048"},
+        Case{"high_2049", "the picture is 1 by 2049 pixels"},
+        Case{"huge", "the picture is 20000 by 20000 pixels"},
+        Case{"bitmap", "not a PNG picture"}}) {
+    engine::log::setEnabled(false);
+    const auto sprite = resources.load<Sprite>(c.path);
+    engine::log::setEnabled(true);
+    if (*c.refused) {
+      EXPECT_FALSE(sprite) << c.path;
+      EXPECT_NE(resources.lastError().find(c.refused), std::string::npos) << resources.lastError();
+      EXPECT_NE(resources.lastError().find(std::string(c.path) + ".png"), std::string::npos)
+          << "the log names the file";
+    } else {
+      ASSERT_TRUE(sprite) << c.path;
+      EXPECT_EQ(sprite->width, 2048);
+    }
+  }
+  std::filesystem::remove_all(root);
+}
+
 TEST(TextSize, WithoutTheFontTheSizeIsEstimatedFromTheCharacters) {
   Warnings warnings;
   const std::string missing = "/nonexistent/NoSuchFont.ttf";

@@ -7,12 +7,14 @@
 #include "engine/ui/graphics.h"
 #include "game/core/NoticeConfig.h"
 #include "game/player/PlayerInfoManager.h"
+#include "game/ui/ItemAchievement.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UI_AchievementPanel.h"
 #include "tests/support/screen_stage.h"
 
 namespace {
 
+using game::ItemAchievementData;
 using game::NoticeConfig;
 using game::UI_AchievementPanel;
 using game::UIConfig;
@@ -159,6 +161,23 @@ TEST_F(Achievements, ADoubleClaimPaysTwiceForTheGoalThatAskedForTheVideoAndNoOth
   EXPECT_TRUE(Marked(kReachLevel10));
   EXPECT_TRUE(Offers(kReachLevel5)) << "the other reached goal is untouched";
   EXPECT_FALSE(Marked(kReachLevel5));
+}
+
+TEST_F(Achievements, ADoubleClaimOfALargeRewardStopsAtTheLargestGoldInsteadOfWrapping) {
+  Player().Level(10);
+  Player().Gold(2147483647 - 10);
+  Open();
+  // A goal paying 2^30 + 5: twice that passes the largest int.
+  ItemAchievementData large;
+  large.id = large.index = kReachLevel10;
+  large.desc = "large";
+  large.num = 1073741829;
+  Find(Goal(kReachLevel10))->getComponent<game::ItemAchievement>()->SetData(large);
+  Tap(Goal(kReachLevel10) + "/btn_reward2");
+  VideoAnswer("onRewardedVideoCompleted");
+  EXPECT_EQ(Player().Gold(), 2147483647);
+  EXPECT_EQ(store.getInt(game::PlayerInfoManager::KEY_GOLD), 2147483647);
+  EXPECT_EQ(Player().ClaimedList(), std::vector<int>{kReachLevel10});
 }
 
 TEST_F(Achievements, AVideoClosedUnwatchedPaysNothingAndAGoalClaimedMeanwhilePaysOnlyOnce) {

@@ -7,6 +7,7 @@
 #include "engine/scene/scene.h"
 #include "game/config/ConfigData.h"
 #include "game/config/GameDataManager.h"
+#include "game/config/RewardGoals.h"
 #include "game/core/GameContext.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
@@ -144,6 +145,64 @@ TEST_F(Config, ANumberItsFieldCannotHoldIsADataErrorNamingTheFileTheElementAndTh
                                 R"({"data":[{"gunType":2147483647,"speed":-3.4e38}]})"))
       << "the ends of the ranges still read";
   EXPECT_FLOAT_EQ(data.GetGunData(2147483647)->bulletSpeed, -3.4e38f);
+}
+
+TEST_F(Config, ARewardCoinThatCannotBePaidAsWrittenStopsTheRewardFileNamingElementAndMember) {
+  struct Case {
+    const char* coin;
+    /// The reason after "configuration 'Config/reward': element 1: "; "" for a coin that reads.
+    const char* reason;
+    int reads;
+  };
+  const Case cases[] = {
+      {"1000000000000", "\"coin\" is out of range: 1000000000000", 0},
+      {"2147483648", "\"coin\" is out of range: 2147483648", 0},
+      {"-1000", "\"coin\" is below 0: -1000", 0},
+      {"\"20\"", "", 20},
+      {"\"99999999999\"", "\"coin\" is out of range: \"99999999999\"", 0},
+      {"\"twenty\"", "\"coin\" is not a whole number: \"twenty\"", 0},
+      {"null", "\"coin\" is not a whole number: null", 0},
+      {"2.7", "\"coin\" is not a whole number: 2.7", 0},
+      {"[1,2]", "\"coin\" is not a whole number: [1,2]", 0},
+      {"true", "\"coin\" is not a whole number: true", 0},
+      {"30.0", "", 30},
+      {"0", "", 0},
+      {"1073741829", "", 1073741829},
+      {"2147483647", "", 2147483647},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(R"({"data":[{"desc":"a","coin":5,"rewardType":3},)") +
+                             R"({"desc":"b","rewardType":1,"condition":10,"coin":)" + c.coin +
+                             "}]}";
+    const game::RewardGoals read = game::RewardGoals::Read(text);
+    if (*c.reason) {
+      EXPECT_EQ(read.fault, std::string("configuration 'Config/reward': element 1: ") + c.reason)
+          << c.coin;
+      EXPECT_TRUE(read.goals.empty()) << "no goal of a faulty file is offered: " << c.coin;
+    } else {
+      EXPECT_EQ(read.fault, "") << c.coin;
+      ASSERT_EQ(read.goals.size(), 2u) << c.coin;
+      EXPECT_EQ(read.goals[1].coin, c.reads) << c.coin;
+      EXPECT_EQ(read.goals[1].desc, "b");
+      EXPECT_EQ(read.goals[1].rewardType, 1);
+      EXPECT_EQ(read.goals[1].condition, 10);
+    }
+  }
+  EXPECT_EQ(game::RewardGoals::Read(R"({"data":[{"desc":"no coin","rewardType":1}]})").fault,
+            "configuration 'Config/reward': element 0: \"coin\" is missing");
+  EXPECT_EQ(
+      game::RewardGoals::Read(R"({"data":[{"coin":1,"condition":1e12}]})").fault,
+      "configuration 'Config/reward': element 0: \"condition\" is out of range: 1000000000000.0");
+  EXPECT_EQ(game::RewardGoals::Read(R"({"data":[7]})").fault,
+            "configuration 'Config/reward': element 0: not a JSON object");
+  EXPECT_EQ(game::RewardGoals::Read("[").fault, "configuration 'Config/reward': not valid JSON");
+}
+
+TEST_F(Config, TheShippedRewardFileReadsWhole) {
+  engine::Resources resources(VELTRAP_ASSETS);
+  const game::RewardGoals read = game::RewardGoals::Load(resources);
+  EXPECT_EQ(read.fault, "");
+  EXPECT_EQ(read.goals.size(), 23u);
 }
 
 TEST_F(Config, LevelsCountElementsAndFindStepsByNumber) {

@@ -169,6 +169,13 @@ TEST(PlayableCheck, AFaultStopsTheStartAsALoadFailureDoes) {
   game::GameDataManager::ResetInstance();
 }
 
+/// The shipped reward file with the coin of its second goal written as `coin`.
+std::string RewardWithCoin(const std::string& coin) {
+  json reward = Shipped("reward.json");
+  reward["data"][1]["coin"] = json::parse(coin);
+  return reward.dump();
+}
+
 const char* kButtonless = R"({"name":"SuccessPage","components":[{"type":"RectTransform"}]})";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,7 +235,37 @@ INSTANTIATE_TEST_SUITE_P(
                          c.replacedFile = "Prefabs/UI/FailPage.object.json";
                          c.replacement = "<folder>";
                        },
-                       "'Prefabs/UI/FailPage.object.json' is a folder, not a file"}),
+                       "'Prefabs/UI/FailPage.object.json' is a folder, not a file"},
+        UnplayableCase{"ARewardCoinBeyondAnInt",
+                       [](Content& c) {
+                         c.replacedFile = "Config/reward.json";
+                         c.replacement = RewardWithCoin("1000000000000");
+                       },
+                       "configuration 'Config/reward': element 1: \"coin\" is out of range"},
+        UnplayableCase{"ANegativeRewardCoin",
+                       [](Content& c) {
+                         c.replacedFile = "Config/reward.json";
+                         c.replacement = RewardWithCoin("-1000");
+                       },
+                       "configuration 'Config/reward': element 1: \"coin\" is below 0: -1000"},
+        UnplayableCase{"ARewardCoinThatIsNoNumber",
+                       [](Content& c) {
+                         c.replacedFile = "Config/reward.json";
+                         c.replacement = RewardWithCoin("[1,2]");
+                       },
+                       "configuration 'Config/reward': element 1: \"coin\" is not a whole number"},
+        UnplayableCase{"ARewardCoinWrittenAsText",
+                       [](Content& c) {
+                         c.replacedFile = "Config/reward.json";
+                         c.replacement = RewardWithCoin("\"20\"");
+                       },
+                       ""},
+        UnplayableCase{"NoRewardFile",
+                       [](Content& c) {
+                         c.replacedFile = "Config/reward.json";
+                         c.replacement = "<folder>";
+                       },
+                       "configuration 'Config/reward': 'Config/reward.json' is a folder"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

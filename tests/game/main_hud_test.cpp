@@ -357,6 +357,45 @@ TEST_F(MainHud, WithTheRemoteSwitchOffTheSuperShotKeepsItsChargeAndSendsNoEvent)
   }
 }
 
+TEST_F(MainHud, WithTheRemoteSwitchOffAPlainTapIsStillTheHudsShotThoughTheGunFiresNothing) {
+  Player().getText = "0";
+  Open();
+  Tap("btn_setting");
+  Frames(60);
+  Tap("buttonShoot");
+  EXPECT_EQ(shots.tags, std::vector<int>{0}) << "the HUD asks the gun, which decides not to fire";
+  EXPECT_FALSE(Shown("btn_task") || Shown("btn_prop")) << "Shop and Tasks hide as at any shot";
+  EXPECT_FALSE(Shown("settingOption"));
+  Frames(10);
+  Tap("buttonShoot");
+  EXPECT_EQ(shots.tags, std::vector<int>{0}) << "the next tap waits the fire interval";
+}
+
+TEST_F(MainHud, TheTraceNamesTheRemoteSwitchAsTheReasonARefusedSuperShotFiredNothing) {
+  const fs::path tracePath = fs::path(::testing::TempDir()) / "main_hud_switch_trace.jsonl";
+  game::HeadlessTrace trace;
+  ASSERT_TRUE(trace.Open(tracePath.string()));
+  Player().getText = "0";
+  Open();
+  MakeSuperShotReady();
+  Frames(60);
+  game::ScriptPlayer script(scene);
+  game::RegisterUiScriptVerbs(script, scene,
+                              [](const std::vector<std::string>&) { return std::string(); });
+  std::string error;
+  ASSERT_TRUE(script.Load("0 shoot 1\n", error)) << error;
+  script.Update();
+  trace.Close();
+  EXPECT_EQ(shots.tags, std::vector<int>{});
+  std::ifstream in(tracePath);
+  std::vector<std::string> refusals;
+  for (std::string line; std::getline(in, line);) {
+    const auto entry = nlohmann::json::parse(line);
+    if (entry.contains("shotRefused")) refusals.push_back(entry["shotRefused"]["by"]);
+  }
+  EXPECT_EQ(refusals, std::vector<std::string>{"remote switch"});
+}
+
 struct StepCase {
   int step;
   int done;

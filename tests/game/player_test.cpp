@@ -268,6 +268,37 @@ TEST_F(PlayerRecord, PlayDaysCountOnlyANewDate) {
   EXPECT_EQ(store.getInt("playdays"), 4);
 }
 
+TEST_F(PlayerRecord, OnlyADateAfterTheLastPlayDayCountsAndAnyStoredDateLoads) {
+  // Today is 2026:12:23.
+  struct Case {
+    const char* stored;
+    int playDays;
+    const char* dateAfter;
+  };
+  for (const Case& c : {Case{"2026:12:23", 3, "2026:12:23"}, Case{"2026:12:22", 4, "2026:12:23"},
+                        Case{"2025:12:31", 4, "2026:12:23"}, Case{"2026:12:24", 3, "2026:12:24"},
+                        Case{"2027:01:01", 3, "2027:01:01"}, Case{"2099:99:99", 4, "2026:12:23"},
+                        Case{"23.12.2026", 4, "2026:12:23"}, Case{"yesterday", 4, "2026:12:23"},
+                        Case{" ", 4, "2026:12:23"}}) {
+    store.setString("date", c.stored);
+    store.setInt("playdays", 3);
+    EXPECT_EQ(read().PlayDays(), c.playDays) << "stored date \"" << c.stored << "\"";
+    EXPECT_EQ(store.getInt("playdays"), c.playDays) << c.stored;
+    EXPECT_EQ(store.getString("date"), c.dateAfter) << c.stored;
+  }
+}
+
+TEST_F(PlayerRecord, SwitchingTheClockBetweenTwoDatesCountsOneNewDay) {
+  store.setString("date", "2026:12:22");
+  store.setInt("playdays", 1);
+  for (int start = 0; start < 10; ++start) {
+    PlayerInfoManager::SetToday(start % 2 == 0 ? "2026:12:23" : "2026:12:22");
+    read();
+  }
+  EXPECT_EQ(store.getInt("playdays"), 2);
+  EXPECT_EQ(store.getString("date"), "2026:12:23");
+}
+
 TEST_F(PlayerRecord, NearMissesSurviveARestartOnceTheirStepIsSaved) {
   PlayerInfoManager& p = read();
   p.addNearMiss();
@@ -396,7 +427,8 @@ TEST_F(PlayerRecord, LevelProgressIsSavedUnderItsKeys) {
 
 // ================================ mending a record at start-up ================================
 
-/// Levels 1 to `count`, level n with (n mod 3) + 1 steps; guns and targets 1 and 2.
+/// Levels 1 to `count`, level n with (n mod 3) + 1 steps; bonus levels 1 to 12 of 2 steps; guns
+/// and targets 1 and 2.
 void LoadContent(int count) {
   auto& config = game::GameDataManager::GetInstance();
   std::string levels = R"({"data":[)";
@@ -407,8 +439,14 @@ void LoadContent(int count) {
     levels += "]}";
   }
   levels += "]}";
+  std::string bonusLevels = R"({"data":[)";
+  for (int n = 1; n <= 12; ++n)
+    bonusLevels +=
+        fmt::format(R"({}{{"level":{},"data":[{{"step":1}},{{"step":2}}]}})", n > 1 ? "," : "", n);
+  bonusLevels += "]}";
   using Doc = game::GameDataManager::Document;
   ASSERT_TRUE(config.ReadDocument(Doc::Level, "Config/level", levels));
+  ASSERT_TRUE(config.ReadDocument(Doc::GoldLevel, "Config/goldlevel", bonusLevels));
   ASSERT_TRUE(
       config.ReadDocument(Doc::Gun, "Config/gun", R"({"data":[{"gunType":1},{"gunType":2}]})"));
   ASSERT_TRUE(config.ReadDocument(Doc::Target, "Config/target", R"({"data":[
@@ -538,6 +576,50 @@ INSTANTIATE_TEST_SUITE_P(
                       1,
                       3}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(PlayerRecord, ABonusLevelNumberThatWouldStrandThePlayerIsMendedInOneCommit) {
+  LoadContent(55);
+  struct Case {
+    int level, step, goldLevel;
+    /// The bonus level number after mending; the same number when nothing is mended.
+    int mended;
+  };
+  // Nine bonus levels are reached in the game (after levels 5 to 45), and twelve are
+  // configured. Level 10 has 2 steps: on its last one with bonus level 2 the bonus level runs.
+  for (const Case& c :
+       {Case{7, 1, -3, 1}, Case{12, 1, 99, 2}, Case{50, 1, 13, 9},
+        Case{20, 1, std::numeric_limits<int>::max(), 3}, Case{1, 1, 4, 0}, Case{1, 1, 3, 3},
+        Case{10, 2, 2, 2}, Case{50, 1, 12, 12}, Case{46, 1, 11, 11}, Case{1, 1, 0, 0}}) {
+    store.setInt("level", c.level);
+    store.setInt("step", c.step);
+    store.setInt("goldlevel", c.goldLevel);
+    store.setInt("goldstep", 2);
+    store.setInt("gold", 77);
+    std::vector<std::string> warnings;
+    engine::log::setSink([&](engine::log::Severity severity, std::string_view line) {
+      if (severity == engine::log::Severity::Warning) warnings.emplace_back(line);
+    });
+    PlayerInfoManager& p = read();
+    const int commitsBefore = store.commits;
+    const int fixes = p.MakePlayable();
+    engine::log::setSink({});
+    const bool mends = c.mended != c.goldLevel;
+    const std::string where =
+        fmt::format("level {} step {} bonus level {}", c.level, c.step, c.goldLevel);
+    EXPECT_EQ(fixes, mends ? 1 : 0) << where;
+    EXPECT_EQ(p.GoldLevel(), c.mended) << where;
+    EXPECT_EQ(store.getInt("goldlevel"), c.mended) << where;
+    EXPECT_EQ(store.commits - commitsBefore, mends ? 1 : 0) << where;
+    EXPECT_EQ(warnings.size(), mends ? 1u : 0u) << where;
+    if (mends && !warnings.empty()) {
+      EXPECT_NE(warnings[0].find("the saved game is mended: bonus level"), std::string::npos);
+    }
+    EXPECT_EQ(p.Level(), c.level) << where;
+    EXPECT_EQ(p.Step(), c.step) << where;
+    EXPECT_EQ(store.getInt("goldstep"), 2) << where;
+    EXPECT_EQ(store.getInt("gold"), 77) << where;
+  }
+}
 
 TEST_F(PlayerRecord, ABonusLevelIsUnderwayFromItsStartUntilTheNextLevel) {
   LoadContent(55);
