@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Measures how hard the levels are by playing them: one headless run of the game per tap time.
 
     difficulty.py                              every step of levels 1-50 on a 50 ms grid
@@ -41,9 +41,9 @@ DECADE = 10
 BREATHERS = (11, 21, 31, 41)
 # From this level on, every step must be losable.
 FREE_FROM = 3
-# A level is a spike when one random tap per step clears it less than half as often as it
+# A level is a spike when one random tap per step clears it less than 60 % as often as it
 # clears the harder of its two neighbours (the first and last level have one neighbour).
-SPIKE_RATIO = 0.5
+SPIKE_RATIO = 0.6
 # A step whose every tap time reaches the target cannot be lost.
 FREE_SHARE = 1.0
 
@@ -184,6 +184,27 @@ class Step:
         return not self.bonus and self.share >= FREE_SHARE
 
 
+class TabledStep(Step):
+    """A step as a table gives it, without its taps."""
+
+    def __init__(self, level, step, pattern, share, longest_ms, narrowest_ms, bonus=False):
+        super().__init__(level, step, pattern, 0, [], bonus)
+        self._figures = (share, longest_ms, narrowest_ms)
+
+    share = property(lambda self: self._figures[0])
+    longest_ms = property(lambda self: self._figures[1])
+    narrowest_ms = property(lambda self: self._figures[2])
+    free = property(lambda self: not self.bonus and self.share >= FREE_SHARE)
+
+
+def read_csv(path):
+    """The level steps of a table write_csv wrote."""
+    with open(path, newline="") as f:
+        return [TabledStep(int(r["level"]), int(r["step"]), int(r["pattern"]), float(r["share"]),
+                           float(r["longest_ms"]), float(r["narrowest_ms"]))
+                for r in csv.DictReader(f) if r["kind"] == "level"]
+
+
 def tap_times(span_s, grid_ms):
     count = max(1, int(round(span_s * 1000 / grid_ms)))
     return [k * grid_ms / 1000.0 for k in range(count)]
@@ -276,12 +297,10 @@ class Level:
         return statistics.mean(s.share for s in self.steps)
 
     @property
-    def narrowest_ms(self):
-        return min(s.narrowest_ms for s in self.steps)
-
-    @property
-    def longest_ms(self):
-        return max(s.longest_ms for s in self.steps)
+    def window_ms(self):
+        """The level's timing window: the narrowest of its steps' widest clear windows, the
+        moment the player must hit on its tightest step."""
+        return min(s.longest_ms for s in self.steps)
 
 
 def levels_of(steps):
@@ -309,7 +328,7 @@ def free_steps(steps):
 
 def decades(levels):
     """Per band of ten levels: mean share of clearing taps, mean chance of a random clear,
-    median narrowest window."""
+    median timing window."""
     rows = []
     for first in range(1, LAST_LEVEL + 1, DECADE):
         band = [l for l in levels if first <= l.number < first + DECADE]
@@ -320,14 +339,14 @@ def decades(levels):
             "levels": f"{band[0].number}-{band[-1].number}",
             "share": statistics.mean(s.share for s in steps),
             "chance": statistics.mean(l.chance for l in band),
-            "narrowest_ms": statistics.median(l.narrowest_ms for l in band),
+            "window_ms": statistics.median(l.window_ms for l in band),
         })
     return rows
 
 
 def narrowing(levels):
-    """Whether the median narrowest window falls from each band of ten levels to the next."""
-    medians = [row["narrowest_ms"] for row in decades(levels)]
+    """Whether the median timing window falls from each band of ten levels to the next."""
+    medians = [row["window_ms"] for row in decades(levels)]
     return all(b < a for a, b in zip(medians, medians[1:]))
 
 
@@ -350,18 +369,20 @@ def markdown(steps, bonus_steps, grid_ms, span_s):
     levels = levels_of(steps)
     lines = [f"# Difficulty, one run per tap time every {grid_ms:g} ms over {span_s:g} s of each step",
              "", "| levels | share of taps that clear | chance a random tap per step clears | "
-             "median narrowest window (ms) |", "|---|---|---|---|"]
+             "median timing window (ms) |", "|---|---|---|---|"]
     for row in decades(levels):
         lines.append(f"| {row['levels']} | {row['share']:.2f} | {row['chance']:.2f} | "
-                     f"{row['narrowest_ms']:.0f} |")
+                     f"{row['window_ms']:.0f} |")
     lines += ["", f"Spikes: {', '.join(map(str, spikes(levels))) or 'none'}.",
               "Free steps: " + (", ".join(f"{l}-{s}" for l, s in free_steps(steps)) or "none") + ".",
-              "", "| level | steps | chance | narrowest (ms) | longest (ms) | per step: pattern share |",
-              "|---|---|---|---|---|---|"]
+              "", "A level's timing window is the narrowest of its steps' widest clear windows.",
+              "", "| level | steps | chance | timing window (ms) | per step: pattern, share, "
+              "widest / narrowest window (ms) |", "|---|---|---|---|---|"]
     for level in levels:
-        per = " · ".join(f"{s.pattern}: {s.share:.2f}" for s in level.steps)
+        per = " · ".join(f"{s.pattern}: {s.share:.2f}, {s.longest_ms:.0f}/{s.narrowest_ms:.0f}"
+                         for s in level.steps)
         lines.append(f"| {level.number} | {len(level.steps)} | {level.chance:.3f} | "
-                     f"{level.narrowest_ms} | {level.longest_ms} | {per} |")
+                     f"{level.window_ms:.0f} | {per} |")
     if bonus_steps:
         lines += ["", "| bonus level | step | pattern | share of taps that pay | gold a tap pays |",
                   "|---|---|---|---|---|"]
@@ -372,7 +393,12 @@ def markdown(steps, bonus_steps, grid_ms, span_s):
 
 
 def draw(path, steps):
-    import matplotlib
+    try:
+        import matplotlib
+    except ImportError:
+        raise SystemExit("difficulty: drawing needs matplotlib (Debian's python3-matplotlib, for "
+                         "/usr/bin/python3); the tables are written, draw them with "
+                         "/usr/bin/python3 tools/difficulty/difficulty.py --draw-from CSV")
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
@@ -380,10 +406,12 @@ def draw(path, steps):
     numbers = [l.number for l in levels]
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(10, 6.5), sharex=True,
                                       gridspec_kw={"height_ratios": [1, 1]})
-    top.plot(numbers, [l.narrowest_ms for l in levels], "o-", color="#a9785c", ms=4,
-             label="narrowest clear window")
-    top.plot(numbers, [statistics.median(s.narrowest_ms for s in l.steps) for l in levels],
-             "-", color="#c9a98c", lw=1, label="median step's narrowest window")
+    top.plot(numbers, [l.window_ms for l in levels], "o-", color="#a9785c", ms=4,
+             label="timing window: the tightest step's widest clear window")
+    for row, first in zip(decades(levels), range(1, LAST_LEVEL + 1, DECADE)):
+        top.plot([first, first + DECADE - 1], [row["window_ms"]] * 2, "-", color="#5a3b28",
+                 lw=2, alpha=0.6)
+    top.plot([], [], "-", color="#5a3b28", lw=2, alpha=0.6, label="median of the decade")
     top.set_ylabel("window (ms)")
     top.set_ylim(bottom=0)
     bottom.plot(numbers, [l.chance for l in levels], "o-", color="#3b6ea5", ms=4,
@@ -421,8 +449,9 @@ def draw(path, steps):
 # Measures for tools/levelgen
 # ---------------------------------------------------------------------------
 
-def measure_candidates(binary, assets, scratch, grid_ms, span_s, jobs, progress):
-    """Plays every (band, pattern, types) levelgen may choose from and returns its rows.
+def measure_candidates(binary, assets, scratch, grid_ms, span_s, jobs, progress, known=()):
+    """Plays every (band, pattern, types) levelgen may choose from, but those `known` already,
+    and returns their rows.
 
     Each candidate is set on a step of a level of its band in a copy of the assets whose level
     file holds the candidates; as many copies as the candidates need."""
@@ -432,7 +461,8 @@ def measure_candidates(binary, assets, scratch, grid_ms, span_s, jobs, progress)
     shipped = json.loads((Path(assets) / "Config" / "level.json").read_text())
     by_band = {}
     for band, pattern, types in levelgen.candidates():
-        by_band.setdefault(band, []).append((pattern, types))
+        if (band, pattern, types) not in known:
+            by_band.setdefault(band, []).append((pattern, types))
     plan, keys = [], []
     copies = 0
     for band, levels in levelgen.band_levels().items():
@@ -458,6 +488,8 @@ def measure_candidates(binary, assets, scratch, grid_ms, span_s, jobs, progress)
             plan += [(level, step, pattern, game)
                      for (level, step), (pattern, _) in zip(slots, batch)]
     progress(f"{len(plan)} candidate steps in {copies} copies of the level file")
+    if not plan:
+        return []
     steps = measure(None, plan, grid_ms, span_s, jobs, progress=progress)
     rows = []
     for (band, pattern, types), step in zip(keys, steps):
@@ -468,7 +500,24 @@ def measure_candidates(binary, assets, scratch, grid_ms, span_s, jobs, progress)
     return rows
 
 
+def row_key(row):
+    return ((int(row["speed"]), int(row["spin"])), int(row["pattern"]),
+            tuple(int(t) for t in str(row["types"]).split("+")))
+
+
+def read_measure_rows(path):
+    if not Path(path).exists():
+        return []
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
 def write_measures(path, rows):
+    """The rows in the order levelgen lists its candidates."""
+    sys.path.insert(0, str(REPO / "tools" / "levelgen"))
+    import levelgen
+    order = {key: i for i, key in enumerate(levelgen.candidates())}
+    rows = sorted((r for r in rows if row_key(r) in order), key=lambda r: order[row_key(r)])
     with open(path, "w", newline="") as f:
         out = csv.DictWriter(f, fieldnames=list(rows[0]))
         out.writeheader()
@@ -507,20 +556,31 @@ def main(argv=None):
     parser.add_argument("--picture", default=str(DEFAULT_PICTURE), help="the PNG of the curve")
     parser.add_argument("--measure-steps", metavar="CSV",
                         help="instead, play every step levelgen may choose from and write what "
-                             "it measures to CSV (tools/levelgen/step_measures.csv)")
+                             "it measures to CSV (tools/levelgen/step_measures.csv); steps the "
+                             "file holds already are kept")
+    parser.add_argument("--draw-from", metavar="CSV",
+                        help="instead, draw the picture of a table this tool wrote")
+    parser.add_argument("--again", action="store_true",
+                        help="with --measure-steps: measure every step again")
     args = parser.parse_args(argv)
 
-    if not os.access(args.game, os.X_OK):
+    if not args.draw_from and not os.access(args.game, os.X_OK):
         print(f"difficulty: {args.game} is not a program; build it first "
               "(cmake --preset release && cmake --build --preset release)", file=sys.stderr)
         return 2
     say = lambda text: print(f"difficulty: {text}", flush=True)
+    if args.draw_from:
+        draw(args.picture, read_csv(args.draw_from))
+        say(f"drew {args.picture}")
+        return 0
     if args.measure_steps:
+        # Steps the file holds already are kept, unless --again.
+        kept = [] if args.again else read_measure_rows(args.measure_steps)
         with tempfile.TemporaryDirectory(prefix="veltrap-difficulty-", dir=scratch_root()) as tmp:
             rows = measure_candidates(args.game, args.assets, tmp, args.grid_ms, args.span_s,
-                                      args.jobs, say)
-        write_measures(args.measure_steps, rows)
-        say(f"wrote {len(rows)} measured steps to {args.measure_steps}")
+                                      args.jobs, say, known={row_key(r) for r in kept})
+        write_measures(args.measure_steps, kept + rows)
+        say(f"measured {len(rows)} steps, kept {len(kept)}: {args.measure_steps}")
         return 0
     config = Path(args.assets) / "Config"
     level_doc = json.loads((config / "level.json").read_text())

@@ -7,4 +7,5 @@ cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target veltrap -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))"
-exec python3 tools/difficulty/difficulty.py "$@"
+# Debian's own python3, the one its python3-matplotlib is for.
+exec /usr/bin/python3 tools/difficulty/difficulty.py "$@"

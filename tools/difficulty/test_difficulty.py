@@ -33,12 +33,17 @@ class ReadingTheTaps(unittest.TestCase):
         steps = [step(2, [T, T]), step(3, [T, T]), step(4, [T, O])]
         self.assertEqual(difficulty.free_steps(steps), [(3, 1)])
 
-    def test_a_spike_is_a_level_cleared_less_than_half_as_often_as_its_harder_neighbour(self):
+    def test_a_spike_is_a_level_cleared_less_than_60_percent_as_often_as_its_harder_neighbour(self):
         def level(number, share):
             return difficulty.Level(number, [step(number, [T] * round(share * 20) + [O] * round((1 - share) * 20))])
         levels = [level(41, 0.45), level(42, 0.05), level(43, 0.15), level(44, 0.4), level(45, 0.35)]
         self.assertEqual(difficulty.spikes(levels), [42])
-        levels[1] = level(42, 0.1)  # 0.1 is two thirds of 0.15
+        levels[1] = level(42, 0.1)  # two thirds of 0.15
+        self.assertEqual(difficulty.spikes(levels), [])
+        levels[1] = level(42, 0.15)
+        levels[0] = level(41, 0.05)  # the first level has one neighbour to be held to
+        self.assertEqual(difficulty.spikes(levels), [41])
+        levels[0] = level(41, 0.1)
         self.assertEqual(difficulty.spikes(levels), [])
 
 
