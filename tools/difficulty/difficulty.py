@@ -559,7 +559,8 @@ def main(argv=None):
                              "it measures to CSV (tools/levelgen/step_measures.csv); steps the "
                              "file holds already are kept")
     parser.add_argument("--draw-from", metavar="CSV",
-                        help="instead, draw the picture of a table this tool wrote")
+                        help="instead, draw the picture and the Markdown table of a CSV table "
+                             "this tool wrote (give --grid-ms and --span-s it was taken with)")
     parser.add_argument("--again", action="store_true",
                         help="with --measure-steps: measure every step again")
     args = parser.parse_args(argv)
@@ -570,8 +571,9 @@ def main(argv=None):
         return 2
     say = lambda text: print(f"difficulty: {text}", flush=True)
     if args.draw_from:
-        draw(args.picture, read_csv(args.draw_from))
-        say(f"drew {args.picture}")
+        steps = read_csv(args.draw_from)
+        write_tables(args, steps, [], csv_too=False)
+        say(f"drew {args.picture} and wrote {Path(args.out) / 'difficulty.md'}")
         return 0
     if args.measure_steps:
         # Steps the file holds already are kept, unless --again.
@@ -604,16 +606,17 @@ def main(argv=None):
             bonus_steps = measure(game, gold_plan, args.grid_ms, args.span_s, args.jobs,
                                   bonus=True, progress=say)
             write_tables(args, steps, bonus_steps)
-    print(markdown(steps, bonus_steps, args.grid_ms, args.span_s).split("\n\n| level")[0])
+    print(markdown(steps, bonus_steps, args.grid_ms, args.span_s).split("\n\nA level")[0])
     say(f"wrote {Path(args.out) / 'difficulty.csv'}, {Path(args.out) / 'difficulty.md'} "
         f"and {args.picture}")
     return 0
 
 
-def write_tables(args, steps, bonus_steps):
+def write_tables(args, steps, bonus_steps, csv_too=True):
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
-    write_csv(out / "difficulty.csv", steps + bonus_steps)
+    if csv_too:
+        write_csv(out / "difficulty.csv", steps + bonus_steps)
     (out / "difficulty.md").write_text(markdown(steps, bonus_steps, args.grid_ms, args.span_s))
     Path(args.picture).parent.mkdir(parents=True, exist_ok=True)
     draw(args.picture, steps)

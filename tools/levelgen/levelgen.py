@@ -295,10 +295,16 @@ def target_chance(level):
     return math.exp(-hardness)
 
 
+# The timing window aimed at as each decade opens (ms): the obstacles' speed narrows it, and
+# from level 24 on, where spins and swings stop getting faster, the choice of steps does.
+DECADE_WINDOWS_MS = (1000.0, 600.0, 420.0, 310.0, 230.0)
+
+
 def target_window_ms(level):
-    """The widest clear window the game aims at for each step: about 28 % narrower every
-    decade, and a little narrower level by level within it."""
-    return 1000.0 * 0.72 ** ((level - 1) // 10) * (1.0 - 0.015 * ((level - 1) % 10))
+    """The timing window the game aims at (the level's tightest step's widest clear window):
+    narrower every decade, and a little narrower level by level within one."""
+    decade, place = divmod(level - 1, 10)
+    return DECADE_WINDOWS_MS[decade] * (1.0 - 0.015 * place)
 
 
 # Levels 1 and 2 stay as players know them, and as easy.
@@ -360,12 +366,16 @@ def plan_level(rng, level, measures, previous):
         return [(p, types, *measures[(band, p, types)]) for p in patterns
                 for types in type_sets(p) if (band, p, types) in measures]
 
-    def cost(option, per_step, taken):
+    def cost(option, per_step, taken, last):
         pattern, types, share, window_ms = option
         if not lowest <= share <= highest:
             return math.inf
         c = (-math.log(share) - per_step) ** 2
-        c += 0.05 * math.log(max(window_ms, 1.0) / window) ** 2
+        # No step tighter than the level's window; the last one brings the level to it.
+        tightest = min([window_ms] + [t[3] for t in taken])
+        c += 0.3 * max(0.0, math.log(window / max(window_ms, 1.0))) ** 2
+        if last:
+            c += 0.3 * math.log(tightest / window) ** 2
         c += 0.03 if pattern in previous else 0.0
         c += 0.3 * sum(pattern == t[0] for t in taken)
         c += 0.01 * (rng.next() % 100) / 100  # a little variety between equal choices
@@ -377,7 +387,7 @@ def plan_level(rng, level, measures, previous):
         left = count - slot
         per_step = (goal - spent) / left
         pool = options(intro) if slot < len(intro) else options(known)
-        scored = [(cost(o, per_step, taken), i, o) for i, o in enumerate(pool)]
+        scored = [(cost(o, per_step, taken, slot == count - 1), i, o) for i, o in enumerate(pool)]
         best = min(scored)
         if best[0] == math.inf:
             raise ValueError(f"level {level}: no measured step fits the curve")
