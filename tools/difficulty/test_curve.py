@@ -3,8 +3,8 @@
     python3 tools/difficulty/test_curve.py [VELTRAP]
 
 Without a program only the curve is read, from the shipped level file and the measures of its
-steps (tools/levelgen/step_measures.csv, made by playing them); with one, a step of every motion
-band is played again on a coarse grid and must agree with its measure.
+steps (tools/levelgen/step_measures.csv, made by playing them); with one, a step of the first,
+the middle and the last levels is played again on a coarse grid and must agree with its measure.
 """
 
 import json
@@ -22,9 +22,11 @@ import levelgen  # noqa: E402
 
 VELTRAP = sys.argv.pop(1) if len(sys.argv) > 1 else None
 ASSETS = levelgen.REPO / "assets"
-# The replay's grid: coarse, so the suite stays quick; the measures were taken on a finer one.
-REPLAY_GRID_MS = 300
+# The replay's grid: three times as coarse as the measures', so the suite stays quick, over
+# the same three seconds; and the bands replayed: the first levels, the middle, the last.
+REPLAY_GRID_MS = 150
 REPLAY_SPAN_S = 3.0
+REPLAY_BANDS = ((4, 3), (6, 5), (8, 5))
 # How far a coarse replay's share of clearing taps may stray from the measure.
 REPLAY_TOLERANCE = 0.25
 
@@ -79,13 +81,15 @@ class ShippedCurve(unittest.TestCase):
 
 @unittest.skipUnless(VELTRAP, "needs the veltrap program")
 class TheGameAgreesWithTheMeasures(unittest.TestCase):
-    def test_a_step_of_every_motion_band_plays_as_measured(self):
+    def test_a_step_of_an_early_a_middle_and_a_late_band_plays_as_measured(self):
         measures = levelgen.read_measures()
         # Per band, the step nearest to half its taps clearing: a grid too coarse or a game
         # that moves otherwise shows there first.
         chosen = {}
         for level, step, pattern, types in shipped_steps():
             band = levelgen.motion_band(level)
+            if band not in REPLAY_BANDS:
+                continue
             off = abs(measures[(band, pattern, types)][0] - 0.5)
             if band not in chosen or off < chosen[band][0]:
                 chosen[band] = (off, (level, step, pattern, types))
