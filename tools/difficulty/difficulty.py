@@ -549,7 +549,8 @@ def main(argv=None):
                         help="seconds of each step the taps cover, from when the gun may shoot")
     parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1),
                         help="games run at once (default: 8 at most)")
-    parser.add_argument("--bonus", action="store_true", help="also the bonus levels' coin rates")
+    parser.add_argument("--bonus", action="store_true",
+                        help="also the coin rates of the bonus levels' first steps")
     parser.add_argument("--game", default=str(DEFAULT_GAME), help="the veltrap program")
     parser.add_argument("--assets", default=str(DEFAULT_ASSETS), help="the game's assets")
     parser.add_argument("--out", default=str(DEFAULT_OUT), help="folder of the CSV and Markdown tables")
@@ -599,9 +600,10 @@ def main(argv=None):
         bonus_steps = []
         if args.bonus:
             gold_doc = json.loads((config / "goldlevel.json").read_text())
-            # A bonus level of N >= 2 steps plays steps 1 to N - 1.
-            gold_plan = [(e["level"], s["step"], s["obstacle_strategy"]) for e in gold_doc["data"]
-                         for s in e["data"] if len(e["data"]) == 1 or s["step"] < len(e["data"])]
+            # Only the first step of each: a later one, laid out straight from a saved record,
+            # has its gun travel in from the normal track and stop a thirtieth of the way short,
+            # off the bonus track's line, where no shot meets a coin.
+            gold_plan = [(e["level"], 1, e["data"][0]["obstacle_strategy"]) for e in gold_doc["data"]]
             say(f"bonus levels: {len(gold_plan)} steps")
             bonus_steps = measure(game, gold_plan, args.grid_ms, args.span_s, args.jobs,
                                   bonus=True, progress=say)
