@@ -200,10 +200,12 @@ bool App::frame(float delta) {
     // Counted in game time, which cuts a long frame short: a slow first compile must not use
     // the whole hold up at once.
     drawn = drawsThisFrame(_scene->clock().deltaTime);
-    if (drawn)
+    if (drawn) {
+      _window->fitBuffers();
       _renderer->render(*_scene, pixels.x, pixels.y);
-    else
+    } else {
       warmUp(*_renderer, *_scene, pixels.x, pixels.y);
+    }
   }
   if (!_screenshotPath.empty()) {
     _screenshotSaved = saveScreenshot(*_renderer, pixels.x, pixels.y, _screenshotPath);

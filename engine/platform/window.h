@@ -59,6 +59,11 @@ class Window {
   virtual bool isSystemWindow() const = 0;
   /// Shows the frame drawn since the last present.
   virtual void present() = 0;
+  /// Call before drawing a frame: makes the buffers drawn into the size drawableSize() says. A
+  /// system's GL (GLX, EGL, a phone's) gives the buffers a new window size only at a present, so
+  /// a frame drawn after a resize with no present since would land in buffers of the old size
+  /// (its bottom-left part only). Then one black frame is presented first.
+  virtual void fitBuffers() = 0;
 };
 
 /// An SDL window with a GL context, of the API the desc asks for when the driver can make it.
