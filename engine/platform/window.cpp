@@ -100,7 +100,7 @@ bool validDesc(const WindowDesc& desc) {
 }  // namespace
 
 GraphicsApi defaultGraphicsApi() {
-#if defined(__ANDROID__)
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__)
   return GraphicsApi::OpenGLES30;
 #else
   return GraphicsApi::OpenGL33Core;
@@ -159,12 +159,17 @@ std::unique_ptr<Window> createWindow(const WindowDesc& desc) {
   }
 
   bool vsync = false;
+#ifdef __EMSCRIPTEN__
+  // The browser shows a page's frames with the display, one a refresh, whatever is asked.
+  vsync = true;
+#else
   if (desc.vsync) {
     vsync = SDL_GL_SetSwapInterval(1) == 0;
     if (!vsync) log::warn("window: no vsync ({}); the frame loop paces itself", SDL_GetError());
   } else {
     SDL_GL_SetSwapInterval(0);
   }
+#endif
   glm::ivec2 pixels;
   SDL_GL_GetDrawableSize(window, &pixels.x, &pixels.y);
   log::info("window: {} x {} points, {} x {} pixels, {} on {}", desc.width, desc.height, pixels.x,

@@ -22,7 +22,8 @@ enum class GraphicsApi {
   OpenGLES30,
 };
 
-/// The GL a window asks for unless told otherwise: ES 3.0 on Android, 3.3 core elsewhere.
+/// The GL a window asks for unless told otherwise: ES 3.0 on Android and in a browser page (WebGL
+/// 2), 3.3 core elsewhere.
 GraphicsApi defaultGraphicsApi();
 
 /// How to open the window.

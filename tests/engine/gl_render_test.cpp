@@ -473,7 +473,7 @@ TEST_F(GlRender, ReadingPixelsOutsideTheFrameIsRefusedAndLogged) {
   EXPECT_EQ(capture.errors.size(), 2u);
 }
 
-TEST(RenderQualityChoice, SoftwareRenderersDrawLowAndEverythingElseHigh) {
+TEST(RenderQualityChoice, SoftwareAndHiddenRenderersDrawLowAndEverythingElseHigh) {
   const std::pair<const char*, RenderQuality> cases[] = {
       {"llvmpipe (LLVM 15.0.6, 256 bits)", RenderQuality::Low},
       {"softpipe", RenderQuality::Low},
@@ -483,6 +483,8 @@ TEST(RenderQualityChoice, SoftwareRenderersDrawLowAndEverythingElseHigh) {
       {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", RenderQuality::High},
       {"Adreno (TM) 640", RenderQuality::High},
       {"Mali-G78", RenderQuality::High},
+      {"WebKit WebGL", RenderQuality::Low},
+      {"ANGLE (Qualcomm, Adreno (TM) 640, OpenGL ES 3.2)", RenderQuality::High},
       {"", RenderQuality::High},
   };
   for (const auto& [name, quality] : cases) EXPECT_EQ(qualityForRenderer(name), quality) << name;
