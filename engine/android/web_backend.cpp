@@ -40,7 +40,8 @@ class WebBackend final : public Backend {
     const bool event = method == "SendEvent" && args.size() == 2;
     if (event) {
       nlohmann::json params = nlohmann::json::parse(args[1], nullptr, false);
-      detail = {{"name", args[0]}, {"params", params.is_discarded() ? args[1] : params}};
+      if (params.is_discarded()) params = args[1];
+      detail = {{"name", args[0]}, {"params", std::move(params)}};
     } else {
       detail = {{"call", method}, {"args", args}};
     }
