@@ -1,11 +1,11 @@
 #include "engine/platform/window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <mutex>
 
 #include "engine/log/log.h"
+#include "engine/render_gl/gl_api.h"
 
 namespace engine {
 
