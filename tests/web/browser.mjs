@@ -174,3 +174,41 @@ export function runNative(args, {window = false} = {}) {
     timeout: 240000,
   });
 }
+
+/// How two PNG pictures of one size differ, decoded by the browser itself in a blank tab: the
+/// share of pixels whose largest channel difference is over `threshold` (of 255), and the mean
+/// absolute difference of all channels.
+export async function compareImages(browser, pngA, pngB, threshold = 24) {
+  const page = await browser.newPage();
+  try {
+    return await page.evaluate(async (a, b, limit) => {
+      const decode = async (base64) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(bitmap, 0, 0);
+        return context.getImageData(0, 0, bitmap.width, bitmap.height);
+      };
+      const [x, y] = [await decode(a), await decode(b)];
+      if (x.width !== y.width || x.height !== y.height) {
+        return {sizes: [[x.width, x.height], [y.width, y.height]]};
+      }
+      let differing = 0;
+      let sum = 0;
+      for (let i = 0; i < x.data.length; i += 4) {
+        let largest = 0;
+        for (let c = 0; c < 3; ++c) {
+          const d = Math.abs(x.data[i + c] - y.data[i + c]);
+          sum += d;
+          largest = Math.max(largest, d);
+        }
+        if (largest > limit) ++differing;
+      }
+      const pixels = x.width * x.height;
+      return {sizes: [[x.width, x.height]], differing: differing / pixels, mean: sum / (3 * pixels)};
+    }, Buffer.from(pngA).toString('base64'), Buffer.from(pngB).toString('base64'), threshold);
+  } finally {
+    await page.close();
+  }
+}
