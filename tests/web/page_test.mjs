@@ -12,7 +12,7 @@ let browser;
 before(async () => { browser = await web.launchBrowser(); });
 after(async () => { await browser.close(); });
 
-test('the game draws on a WebGL 2 canvas that fills the portrait viewport', async () => {
+test('the game draws on a WebGL 2 canvas that fills the portrait viewport, and a lost context is told', async () => {
   const server = await web.serve();
   const page = await web.newGamePage(browser);
   await web.openGame(page, server.url + '?seed=3');
@@ -27,6 +27,10 @@ test('the game draws on a WebGL 2 canvas that fills the portrait viewport', asyn
     };
   });
   assert.deepEqual(look, {webgl2: true, box: [0, 0, 540, 960], loadingShown: false});
+  // The browser may take the GPU back at any time; the player is told, and offered a reload.
+  await page.evaluate(() => document.getElementById('canvas').getContext('webgl2')
+                                .getExtension('WEBGL_lose_context').loseContext());
+  await page.waitForSelector('#problem-reload:not([hidden])', {timeout: 10000});
   await page.close();
   await server.stop();
 });
