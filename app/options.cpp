@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "engine/text/number_text.h"
+
 namespace app {
 
 const char* Usage() {
@@ -46,10 +48,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     return args[++i];
   };
-  // from_chars also reads "nan" and "inf"; the comparisons below let neither through.
+  // readNumber also reads "nan" and "inf"; the comparisons below let neither through.
   auto number = [&](const std::string& text, const std::string& name, double lowest, double highest,
                     double& out) -> bool {
-    const auto [end, bad] = std::from_chars(text.data(), text.data() + text.size(), out);
+    const auto [end, bad] = engine::readNumber(text.data(), text.data() + text.size(), out);
     if (bad != std::errc() || end != text.data() + text.size() ||
         !(out >= lowest && out <= highest)) {
       error = fmt::format("{} needs a number from {} to {}, not '{}'", name, lowest, highest, text);

@@ -827,8 +827,8 @@ std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc) {
     log::error("render: no OpenGL context is current; drawing nothing");
     return std::make_unique<NullRenderer>();
   }
-  const int version = epoxy_gl_version();
-  const bool desktop = epoxy_is_desktop_gl();
+  const int version = gl::glVersion();
+  const bool desktop = gl::isDesktopGl();
   if ((desktop && version < 33) || (!desktop && version < 30)) {
     log::error("render: OpenGL{} {}.{} is too old (3.3 or ES 3.0 needed); drawing nothing",
                desktop ? "" : " ES", version / 10, version % 10);

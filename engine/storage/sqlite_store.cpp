@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include <utility>
 
 #include "engine/log/log.h"
+#include "engine/storage/float_bits.h"
 
 namespace engine {
 namespace {
@@ -173,7 +173,7 @@ struct BindValue {
   }
   bool operator()(float number) const {
     return bindText(statement, 2, kFloatKind) &&
-           sqlite3_bind_int64(statement, 4, std::bit_cast<uint32_t>(number)) == SQLITE_OK;
+           sqlite3_bind_int64(statement, 4, floatBits(number)) == SQLITE_OK;
   }
   bool operator()(const std::string& text) const {
     return bindText(statement, 2, kTextKind) && bindText(statement, 5, text);
@@ -206,7 +206,7 @@ std::optional<Value> decodeValue(sqlite3_stmt* row, bool& widened) {
     return static_cast<int32_t>(clamped);
   }
   if (kind == kFloatKind) {
-    if (const auto bits = integerIn<uint32_t>(row, 3)) return std::bit_cast<float>(*bits);
+    if (const auto bits = integerIn<uint32_t>(row, 3)) return floatFromBits(*bits);
   } else if (kind == kTextKind && sqlite3_column_type(row, 4) == SQLITE_TEXT) {
     return columnText(row, 4);
   }
@@ -218,7 +218,7 @@ bool sameBits(const Value& a, const Value& b) {
   const float* x = std::get_if<float>(&a);
   const float* y = std::get_if<float>(&b);
   if (x == nullptr || y == nullptr) return a == b;
-  return std::bit_cast<uint32_t>(*x) == std::bit_cast<uint32_t>(*y);
+  return floatBits(*x) == floatBits(*y);
 }
 
 // Changes waiting for a commit: a value to put, or none to erase the key.
@@ -381,7 +381,7 @@ class Disk {
     // The first problem found is enough to tell; SQLite spreads it over several lines.
     std::string verdict = firstText("PRAGMA quick_check(1)", "cannot read it");
     if (verdict == "ok") return;
-    std::ranges::replace(verdict, '\n', ' ');
+    std::replace(verdict.begin(), verdict.end(), '\n', ' ');
     throw OpenFailure(Fault::File, fmt::format("it is damaged: {}", verdict));
   }
 
@@ -442,7 +442,7 @@ class Disk {
 
 bool nameTaken(const std::string& name) {
   if (fs::exists(fs::symlink_status(name))) return true;
-  return std::ranges::any_of(kCompanions, [&](std::string_view suffix) {
+  return std::any_of(kCompanions.begin(), kCompanions.end(), [&](std::string_view suffix) {
     return fs::exists(fs::symlink_status(name + std::string(suffix)));
   });
 }
