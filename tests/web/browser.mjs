@@ -112,6 +112,12 @@ export async function openGame(page, url, timeout = 60000) {
   return page.evaluate(() => window.__seen.shown);
 }
 
+/// Reloads the game's page, as the player's browser button does, and waits for its first frame.
+export async function reloadGame(page, timeout = 60000) {
+  await page.reload({waitUntil: 'load'});
+  await page.waitForFunction(() => window.__seen.shown !== null, {timeout, polling: 50});
+}
+
 /// What the game has dispatched so far.
 export const seen = (page) => page.evaluate(() => window.__seen);
 

@@ -101,11 +101,12 @@ test('the second visit plays with the server stopped', {timeout: 120000}, async 
   await web.openGame(page, server.url + '?seed=3');
   await waitForOfflineCopy(page);
   await server.stop();
-  await web.openGame(page, server.url + '?seed=4');
-  const fresh = await web.newGamePage(browser);
-  await web.openGame(fresh, server.url);
-  await fresh.close();
+  await web.reloadGame(page);
+  // A new tab too, once the one before has let go of the record.
   await page.close();
+  const fresh = await web.newGamePage(browser);
+  await web.openGame(fresh, server.url + '?seed=4');
+  await fresh.close();
 });
 
 // A copy of the build the test can change, served on its own origin (its own service worker).

@@ -61,7 +61,7 @@ test('a touch tap clears level 1, and after a reload the game goes on at level 2
   await clearLevel(page, 1);
   await web.touchTap(page, await web.locate(page, SUCCESS_ON));
   await page.waitForFunction((p) => window.veltrap.locate(p) === null, {polling: 50}, SUCCESS_ON);
-  await web.openGame(page, server.url + '?seed=3');
+  await web.reloadGame(page);
   await clearLevel(page, 2);
   const names = (await web.seen(page)).events.map((e) => e.name);
   assert.ok(!names.includes('Lv1_1Pass'), `after the reload: ${names.join(' ')}`);
@@ -115,7 +115,8 @@ describe('autoplay with a fixed frame length', () => {
   before(async () => {
     const dataDir = web.freshDir('native');
     const traceFile = path.join(dataDir, 'trace.jsonl');
-    web.runNative(['--headless', '--autoplay', '--seed', '5', '--frame-ms', FRAME_MS,
+    // The page's Android side behaves as the desktop's when no host page answers.
+    web.runNative(['--headless', '--android', 'desktop', '--autoplay', '--seed', '5', '--frame-ms', FRAME_MS,
                    '--seconds', String(SECONDS + 1), '--trace', traceFile, '--data-dir', dataDir]);
     const within = (line) => JSON.parse(line).t < SECONDS * 1000;
     nativeTrace = fs.readFileSync(traceFile, 'utf8').split('\n').filter((l) => l && within(l));
