@@ -24,5 +24,5 @@ target_link_options(veltrap_gl INTERFACE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSI
 add_library(veltrap_node_program INTERFACE)
 target_link_options(veltrap_node_program INTERFACE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -O1)
 
-# No HTTP client is linked into the browser build (libcurl has no browser port).
-set(VELTRAP_HTTP_BACKEND none CACHE STRING "The HTTP backend of engine/net: curl or none")
+# The browser build's GET is the page's fetch (libcurl has no browser port).
+set(VELTRAP_HTTP_BACKEND fetch CACHE STRING "The HTTP backend of engine/net: curl, fetch or none")

@@ -13,6 +13,20 @@
 #include "engine/ui/event_system.h"
 
 namespace engine {
+namespace {
+
+#ifdef __EMSCRIPTEN__
+// A page loses the focus to its own address bar, or to the keyboard on a phone, while the game
+// stays in view; only a hidden page is away. The browser paces a page's frames (one a display
+// refresh) and its main thread must never sleep.
+constexpr bool kFocusPauses = false;
+constexpr bool kLoopSleeps = false;
+#else
+constexpr bool kFocusPauses = true;
+constexpr bool kLoopSleeps = true;
+#endif
+
+}  // namespace
 
 // What the system's event filter shares with the loop. On Android the filter runs on the Java
 // thread, which is the only one sure to run before the app is frozen; it does no more there than
@@ -103,6 +117,7 @@ void App::setPaused(bool unfocused, bool inBackground) {
   _unfocused = unfocused;
   _inBackground = inBackground;
   if (paused() == was) return;
+  if (!paused()) _resumed = true;
   _audio->setPaused(paused());
   if (paused()) {
     _input.releaseAll();
@@ -112,6 +127,12 @@ void App::setPaused(bool unfocused, bool inBackground) {
   }
   if (_onPause) _onPause(paused());
   log::info("app: {}", paused() ? "paused, and its sound" : "resumed");
+}
+
+void App::setInBackground(bool inBackground) {
+  _lifecycle->background = inBackground;
+  if (inBackground && _onBackground) _onBackground();
+  setPaused(_unfocused, inBackground);
 }
 
 void App::releaseMemory() {
@@ -138,11 +159,11 @@ void App::pumpEvents() {
         switch (event.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED:
-            setPaused(true, _inBackground);
+            if (kFocusPauses) setPaused(true, _inBackground);
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
           case SDL_WINDOWEVENT_RESTORED:
-            setPaused(false, _inBackground);
+            if (kFocusPauses) setPaused(false, _inBackground);
             break;
           default:
             break;
@@ -158,7 +179,8 @@ void App::pumpEvents() {
 
 void App::pace(std::uint64_t frameStart, bool presented) {
   // A frame that presented nothing did not wait for the display, even with vsync.
-  if ((presented && _window->vsync()) || _desc.maxFrameRate <= 0 || !_window->isSystemWindow())
+  if ((presented && _window->vsync()) || _desc.maxFrameRate <= 0 || !_window->isSystemWindow() ||
+      !kLoopSleeps)
     return;
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
@@ -177,15 +199,18 @@ bool App::frame() {
 
 bool App::frame(float delta) {
   const std::uint64_t start = SDL_GetPerformanceCounter();
-  const bool wasPaused = paused();
+  // Resumed since the last frame counts as paused at its end: setInBackground can resume between
+  // frames.
+  const bool wasPaused = paused() || _resumed;
   pumpEvents();
   if (paused()) {
     // Nothing to draw: sleep a little instead of spinning until the system brings the app back.
-    if (_window->isSystemWindow()) SDL_Delay(30);
+    if (_window->isSystemWindow() && kLoopSleeps) SDL_Delay(30);
     _lastFrame = SDL_GetPerformanceCounter();
     _input.beginFrame();
     return !_quit;
   }
+  _resumed = false;
   // The time away is not game time.
   if (wasPaused) delta = std::min(delta, 1.0f / 60.0f);
 
@@ -200,10 +225,12 @@ bool App::frame(float delta) {
     // Counted in game time, which cuts a long frame short: a slow first compile must not use
     // the whole hold up at once.
     drawn = drawsThisFrame(_scene->clock().deltaTime);
-    if (drawn)
+    if (drawn) {
+      _window->fitBuffers();
       _renderer->render(*_scene, pixels.x, pixels.y);
-    else
+    } else {
       warmUp(*_renderer, *_scene, pixels.x, pixels.y);
+    }
   }
   if (!_screenshotPath.empty()) {
     _screenshotSaved = saveScreenshot(*_renderer, pixels.x, pixels.y, _screenshotPath);

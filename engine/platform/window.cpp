@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/log/log.h"
+#include "engine/render_gl/gl_api.h"
 
 namespace engine {
 
@@ -19,6 +20,7 @@ class NullWindow final : public Window {
   bool vsync() const override { return false; }
   bool isSystemWindow() const override { return false; }
   void present() override {}
+  void fitBuffers() override {}
 
  private:
   glm::ivec2 _size;
@@ -27,7 +29,7 @@ class NullWindow final : public Window {
 class SdlWindow final : public Window {
  public:
   SdlWindow(SDL_Window* window, SDL_GLContext context, GraphicsApi api, bool vsync)
-      : _window(window), _context(context), _api(api), _vsync(vsync) {}
+      : _window(window), _context(context), _api(api), _vsync(vsync), _buffers(drawableSize()) {}
   ~SdlWindow() override {
     if (_context) SDL_GL_DeleteContext(_context);
     SDL_DestroyWindow(_window);
@@ -49,7 +51,18 @@ class SdlWindow final : public Window {
   bool vsync() const override { return _vsync; }
   bool isSystemWindow() const override { return true; }
   void present() override {
-    if (_context) SDL_GL_SwapWindow(_window);
+    if (!_context) return;
+    // The size at the swap is the size the next frame's buffers take.
+    _buffers = drawableSize();
+    SDL_GL_SwapWindow(_window);
+  }
+  void fitBuffers() override {
+    if (!_context || drawableSize() == _buffers) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    present();
   }
 
  private:
@@ -57,6 +70,8 @@ class SdlWindow final : public Window {
   SDL_GLContext _context;
   GraphicsApi _api;
   bool _vsync;
+  // The size of the buffers drawn into: the drawable's at the last present.
+  glm::ivec2 _buffers;
 };
 
 const char* apiName(GraphicsApi api) {
@@ -85,7 +100,7 @@ bool validDesc(const WindowDesc& desc) {
 }  // namespace
 
 GraphicsApi defaultGraphicsApi() {
-#if defined(__ANDROID__)
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__)
   return GraphicsApi::OpenGLES30;
 #else
   return GraphicsApi::OpenGL33Core;
@@ -144,12 +159,17 @@ std::unique_ptr<Window> createWindow(const WindowDesc& desc) {
   }
 
   bool vsync = false;
+#ifdef __EMSCRIPTEN__
+  // The browser shows a page's frames with the display, one a refresh, whatever is asked.
+  vsync = true;
+#else
   if (desc.vsync) {
     vsync = SDL_GL_SetSwapInterval(1) == 0;
     if (!vsync) log::warn("window: no vsync ({}); the frame loop paces itself", SDL_GetError());
   } else {
     SDL_GL_SetSwapInterval(0);
   }
+#endif
   glm::ivec2 pixels;
   SDL_GL_GetDrawableSize(window, &pixels.x, &pixels.y);
   log::info("window: {} x {} points, {} x {} pixels, {} on {}", desc.width, desc.height, pixels.x,

@@ -822,6 +822,13 @@ bool GlRenderer::readPixels(int x, int y, int width, int height, std::vector<std
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+extern "C" {
+// engine/render_gl/web_renderer.js
+void veltrap_unmasked_renderer(char* into, int size);
+}
+#endif
+
 std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc) {
   if (!SDL_GL_GetCurrentContext()) {
     log::error("render: no OpenGL context is current; drawing nothing");
@@ -835,7 +842,15 @@ std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc) {
     return std::make_unique<NullRenderer>();
   }
   GlRendererDesc resolved = desc;
+#ifdef __EMSCRIPTEN__
+  // WebGL names itself; the driver below is named by an extension, where the browser gives it.
+  char unmasked[256] = {};
+  veltrap_unmasked_renderer(unmasked, sizeof unmasked);
+  const char* name =
+      unmasked[0] ? unmasked : reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+#else
   const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+#endif
   if (resolved.quality == RenderQuality::Automatic)
     resolved.quality = qualityForRenderer(name ? name : "");
   auto renderer = std::make_unique<GlRenderer>(resolved);
@@ -860,7 +875,7 @@ std::size_t releaseUnusedTexts(Renderer& renderer) {
 }
 
 RenderQuality qualityForRenderer(std::string_view rendererName) {
-  for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader"})
+  for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader", "WebKit WebGL"})
     if (rendererName.find(software) != std::string_view::npos) return RenderQuality::Low;
   return RenderQuality::High;
 }

@@ -49,6 +49,16 @@ struct Column {
 // The files SQLite may keep beside a database, named by what it appends to the path.
 constexpr std::array<std::string_view, 3> kCompanions{"-wal", "-shm", "-journal"};
 
+#ifdef __EMSCRIPTEN__
+// In a browser page the file lives in memory and is copied to IndexedDB after each commit (see
+// docs/web.md). A rollback journal is gone once its commit ends, so each copy is the database
+// alone, whole; a write-ahead log would keep commits in a second file and its index in a shared
+// memory map that such a copy does not see.
+constexpr std::string_view kJournalMode = "delete";
+#else
+constexpr std::string_view kJournalMode = "wal";
+#endif
+
 // How long opening (and closing) waits for another program to let go of the file. In play,
 // commits never wait.
 constexpr int kOpenWaitMs = 500;
@@ -257,10 +267,11 @@ class Disk {
     if (sqlite3_db_readonly(db_.get(), "main") == 1) {
       throw OpenFailure(Fault::ReadOnly, "it cannot be written");
     }
-    const std::string journal = firstText("PRAGMA journal_mode=WAL", "cannot set it up");
-    if (journal != "wal") {
-      log::warn("the store {} keeps journal mode '{}', as write-ahead logging is refused", path_,
-                journal);
+    const std::string journal =
+        firstText(fmt::format("PRAGMA journal_mode={}", kJournalMode).c_str(), "cannot set it up");
+    if (journal != kJournalMode) {
+      log::warn("the store {} keeps journal mode '{}', as '{}' is refused", path_, journal,
+                kJournalMode);
     }
     // With the write-ahead log, a committed set survives the process being killed whatever this
     // says, and NORMAL spares the main thread a flush to the disk on every set (on a phone, long
