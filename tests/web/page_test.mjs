@@ -125,14 +125,26 @@ function rebuild(site, mark) {
                {stdio: 'ignore'});
 }
 
-// Asks the server for a new build as a visit does; says whether one now waits to take over.
-async function checkForUpdate(page) {
-  return page.evaluate(async () => {
+// Asks the server for a new build, as the browser does on a visit, from a tab of the origin that
+// does not play (the manifest, shown as text); says whether one now waits to take over.
+async function checkForUpdate(url) {
+  const side = await browser.newPage();
+  await side.goto(new URL('veltrap.webmanifest', url).href);
+  const found = await side.evaluate(async () => {
     const registration = await navigator.serviceWorker.getRegistration();
     await registration.update().catch(() => {});
     while (registration.installing) await new Promise((r) => setTimeout(r, 50));
     return registration.waiting ? 'waiting' : 'none';
   });
+  await side.close();
+  return found;
+}
+
+// The player comes back in a new tab.
+async function visit(url) {
+  const page = await web.newGamePage(browser);
+  await web.openGame(page, url);
+  return page;
 }
 
 const buildMark = (page) => page.evaluate(() => {
@@ -146,17 +158,18 @@ test('a new build replaces the old one whole, and a half-updated server changes 
   const site = copyOfBuild();
   rebuild(site, 'build A');
   const server = await web.serve(site);
-  const page = await web.newGamePage(browser);
-  await web.openGame(page, server.url);
+  let page = await visit(server.url);
   await waitForOfflineCopy(page);
+  await page.close();
   // The first visit ran from the network; this one from the copy of build A.
-  await web.openGame(page, server.url);
+  page = await visit(server.url);
   const [cacheOfA] = await cacheNames(page);
 
+  // Build B comes whole while the player plays build A; the next visit runs B.
   rebuild(site, 'build B');
-  // Build B comes whole behind the page of build A; the next visit runs B.
-  assert.equal(await checkForUpdate(page), 'waiting');
-  await web.openGame(page, server.url);
+  assert.equal(await checkForUpdate(server.url), 'waiting');
+  await page.close();
+  page = await visit(server.url);
   assert.match(await buildMark(page), /build B$/);
   const cachesOfB = await cacheNames(page);
   assert.equal(cachesOfB.length, 1);
@@ -166,8 +179,9 @@ test('a new build replaces the old one whole, and a half-updated server changes 
   // and the player goes on with build B, whole.
   rebuild(site, 'build C');
   fs.appendFileSync(path.join(site, 'veltrap.html'), '<!-- not of build C -->\n');
-  assert.equal(await checkForUpdate(page), 'none');
-  await web.openGame(page, server.url);
+  assert.equal(await checkForUpdate(server.url), 'none');
+  await page.close();
+  page = await visit(server.url);
   assert.match(await buildMark(page), /build B$/);
   assert.deepEqual(await cacheNames(page), cachesOfB);
   await page.close();
