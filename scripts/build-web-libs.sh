@@ -4,9 +4,16 @@
 # the libraries' CMake and pkg-config files. The key is emscripten's version and a digest of this
 # script (it holds every version and flag), so a build is made once and reused by every checkout,
 # by CI and by play-web; cmake/toolchains/emscripten.cmake finds the prefix by the same key.
-# Only what the game uses is built: SDL2_image decodes PNG with its stb backend, SDL2_mixer plays
-# WAV, SDL2_ttf renders with FreeType alone, Bullet's three libraries and no demos, the SQLite
-# amalgamation. spdlog, fmt, nlohmann-json, glm and tweeny are header-only, from Debian's packages.
+# Only what the game uses is built: SDL2 without the joystick, haptic, sensor, power, locale and
+# URL parts, SDL2_image decoding PNG with its stb backend, SDL2_mixer playing WAV, SDL2_ttf
+# rendering with FreeType alone, Bullet's three libraries and no demos, the SQLite amalgamation,
+# fmt and spdlog as compiled libraries (header-only, every file of the game would compile them
+# again), GoogleTest for the test programs. nlohmann-json, glm and tweeny are header-only, from
+# Debian's -dev packages.
+# SDL2's configure checks take minutes (each one links a program with emcc); their answers for
+# emscripten 3.1.6 are in cmake/web/sdl2-checks-emscripten-3.1.6.cmake and seed the cache when
+# the versions match. A build without them (another emscripten) runs every check and leaves its
+# answers in <prefix>/share/veltrap/sdl2-checks.cmake, to be kept there for that version.
 #   JOBS=N                   compile jobs (default: one a core)
 #   VELTRAP_WEB_LIBS_ROOT=D  where the builds are kept (default ~/.cache/veltrap/web-libs)
 set -euo pipefail
@@ -17,7 +24,9 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 emroot=$(em-config EMSCRIPTEN_ROOT | tail -n 1)
 emversion=$(cat "$emroot/emscripten-version.txt" | tr -d '"[:space:]')
-key="emscripten-$emversion-$(sha256sum scripts/build-web-libs.sh | cut -c1-12)"
+seed=cmake/web/sdl2-checks-emscripten-$emversion.cmake
+[ -f "$seed" ] || seed=/dev/null
+key="emscripten-$emversion-$(cat scripts/build-web-libs.sh "$seed" | sha256sum | cut -c1-12)"
 prefix="$root/$key"
 if [ -f "$prefix/.complete" ]; then
   echo "build-web-libs: reusing $prefix"
@@ -27,7 +36,7 @@ fi
 # source package, upstream version it must have
 sources=(
   "libsdl2 2.26.5" "freetype 2.12.1" "libsdl2-ttf 2.20.1" "libsdl2-image 2.6.3"
-  "libsdl2-mixer 2.6.2" "bullet 3.24" "sqlite3 3.40.1"
+  "libsdl2-mixer 2.6.2" "bullet 3.24" "sqlite3 3.40.1" "fmtlib 9.1.0" "spdlog 1.10.0"
 )
 cflags="-O2 -ffp-contract=off"
 
@@ -41,6 +50,7 @@ mkdir -p "$work" "$prefix/include/bullet" "$prefix/lib"
 start=$(date +%s)
 echo "build-web-libs: building into $prefix ($jobs jobs)"
 
+repo=$(pwd)
 cd "$work"
 for entry in "${sources[@]}"; do
   set -- $entry
@@ -70,8 +80,20 @@ build_install() {
   echo "build-web-libs: $name built ($(($(date +%s) - start)) s)"
 }
 
-cmake_lib sdl2 src-libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
+seed_option=()
+[ "$seed" != /dev/null ] && seed_option=(-C "$repo/$seed")
+cmake_lib sdl2 src-libsdl2 "${seed_option[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+  -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF \
+  -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF
 build_install sdl2
+if [ "$seed" = /dev/null ]; then
+  mkdir -p "$prefix/share/veltrap"
+  # The answers of the checks: cached results that are 1 or empty, under the checks' own names.
+  { echo "# SDL2's configure checks for emscripten $emversion (written by scripts/build-web-libs.sh)"
+    grep -E '^(HAVE|LIBC_HAS|LIBC_IS|COMPILER_SUPPORTS|ICONV_IN_LIBC|CPU_SUPPORTS|STDC_HEADERS)[A-Za-z0-9_]*:INTERNAL=(1|)$' \
+      build-sdl2/CMakeCache.txt | sed -E 's/^([^:]*):INTERNAL=(.*)$/set(\1 "\2" CACHE INTERNAL "")/'
+  } >"$prefix/share/veltrap/sdl2-checks.cmake"
+fi
 
 cmake_lib freetype src-freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
@@ -122,9 +144,15 @@ cmake_lib googletest /usr/src/googletest -DBUILD_GMOCK=ON -Dgtest_disable_pthrea
   -DCMAKE_CXX_FLAGS="$cflags -fexceptions"
 build_install googletest
 
+cmake_lib fmt src-fmtlib -DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON
+build_install fmt
+cmake_lib spdlog src-spdlog -DSPDLOG_FMT_EXTERNAL=ON -DSPDLOG_BUILD_EXAMPLE=OFF \
+  -DSPDLOG_BUILD_TESTS=OFF -DSPDLOG_BUILD_BENCH=OFF -DSPDLOG_INSTALL=ON
+build_install spdlog
+
 # Header-only libraries from Debian's -dev packages (the system's include folder cannot be put on
 # emscripten's path: it holds glibc's headers).
-for d in spdlog fmt nlohmann glm tweeny; do cp -r "/usr/include/$d" "$prefix/include/"; done
+for d in nlohmann glm tweeny; do cp -r "/usr/include/$d" "$prefix/include/"; done
 
 cd /
 rm -rf "$work"

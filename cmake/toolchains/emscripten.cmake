@@ -18,11 +18,18 @@ set(CMAKE_C_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 
 # The libraries' prefix: the same key as scripts/build-web-libs.sh's (emscripten's version and a
-# digest of that script), so a change of either finds a new build.
+# digest of that script and of SDL2's check answers for that version), so a change of any finds
+# a new build.
 if(NOT VELTRAP_WEB_LIBS)
   file(READ ${VELTRAP_EMSCRIPTEN_ROOT}/emscripten-version.txt em_version)
   string(REGEX REPLACE "[\" \n\r\t]" "" em_version "${em_version}")
-  file(SHA256 ${CMAKE_CURRENT_LIST_DIR}/../../scripts/build-web-libs.sh script_digest)
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/../../scripts/build-web-libs.sh digested)
+  set(checks ${CMAKE_CURRENT_LIST_DIR}/../web/sdl2-checks-emscripten-${em_version}.cmake)
+  if(EXISTS ${checks})
+    file(READ ${checks} checks_text)
+    string(APPEND digested "${checks_text}")
+  endif()
+  string(SHA256 script_digest "${digested}")
   string(SUBSTRING "${script_digest}" 0 12 script_digest)
   if(DEFINED ENV{VELTRAP_WEB_LIBS_ROOT})
     set(libs_root "$ENV{VELTRAP_WEB_LIBS_ROOT}")

@@ -19,9 +19,11 @@ add_library(veltrap_gl INTERFACE)
 target_link_options(veltrap_gl INTERFACE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
 
 # Test programs run under node (ctest's emulator) on the real file system, with their exit code.
-# They link at -O1: wasm-opt's full passes cost minutes over some thirty programs and buy nothing
-# a test needs.
+# Their own sources compile and they link at -O1 (the game's code they test is built as the page's
+# is): the optimiser's full passes over some thirty programs cost minutes on CI's two cores and buy
+# nothing a test needs.
 add_library(veltrap_node_program INTERFACE)
+target_compile_options(veltrap_node_program INTERFACE -O1)
 target_link_options(veltrap_node_program INTERFACE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -O1)
 
 # The browser build's GET is the page's fetch (libcurl has no browser port).

@@ -31,9 +31,9 @@ veltrap_web_library(PkgConfig::SDL2_EXTRA INCLUDES ${web_include}/SDL2
 set_property(TARGET PkgConfig::SDL2_EXTRA APPEND PROPERTY INTERFACE_LINK_LIBRARIES SDL2::SDL2)
 veltrap_web_library(nlohmann_json::nlohmann_json INCLUDES ${web_include})
 veltrap_web_library(glm::glm INCLUDES ${web_include})
-# Debian's spdlog is set up for an outside fmt; both are used header-only here.
-veltrap_web_library(spdlog::spdlog INCLUDES ${web_include}
-  DEFINES SPDLOG_FMT_EXTERNAL=1 FMT_HEADER_ONLY)
+# spdlog compiled, with fmt outside it, as Debian builds it for the desktop.
+veltrap_web_library(spdlog::spdlog INCLUDES ${web_include} LIBS spdlog fmt
+  DEFINES SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL=1)
 veltrap_web_library(SQLite::SQLite3 INCLUDES ${web_include} LIBS sqlite3)
 veltrap_web_library(veltrap_bullet INCLUDES ${web_include}/bullet
   LIBS BulletDynamics BulletCollision LinearMath)
