@@ -50,14 +50,17 @@ async function firstFrame(browser) {
     return r && r.active && r.active.state === 'activated' && !r.installing;
   }, {polling: 100});
   const first = [], again = [];
+  // One game at a time, in the tab in front: a tab behind is a hidden page, which does not draw.
+  await warm.goto('about:blank');
   for (let i = 0; i < runs; ++i) {
     const context = await browser.createBrowserContext();
     const page = await web.newGamePage(context);
+    await page.bringToFront();
     first.push((await web.openGame(page, server.url)).ms);
     await context.close();
-    // One game per record: the repeat visit's tab leaves before the next comes.
-    await warm.goto('about:blank');
+    await warm.bringToFront();
     again.push((await web.openGame(warm, server.url)).ms);
+    await warm.goto('about:blank');
   }
   console.log(`first playable frame, first visit: median ${median(first).toFixed(0)} ms of ` +
               `${first.map((m) => m.toFixed(0)).join(' ')}`);
@@ -75,6 +78,7 @@ async function frames(browser) {
   for (let i = 0; i < Math.min(runs, 3); ++i) {
     const context = await browser.createBrowserContext();
     const page = await web.newGamePage(context);
+    await page.bringToFront();
     await page.evaluateOnNewDocument(() => {
       window.__frames = [];
       let last = 0;
