@@ -2,8 +2,9 @@
 # The whole game autoplayed headless under node (the web build's WebAssembly) against the native
 # program, in turns, on fresh records:
 #   bash bench/web_autoplay_node.sh [native veltrap] [veltrap_node.js] [game seconds] [runs]
-# Both play `--headless --autoplay --seconds N` with the source tree's assets; prints each run's
-# wall time, the medians and their ratio, and where each record ended (the same game, or not).
+# Both play `--headless --autoplay --seconds N --seed 5 --frame-ms 33.333` with the source tree's
+# assets, a game the two play the same to the end (docs/web-build.md), so both do the same work;
+# prints each run's wall time, the medians and their ratio, and whether the records ended the same.
 # The node program: cmake --build --preset web --target veltrap_node.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +24,7 @@ play() {  # play <name> <run> <command...>: the wall time (ms) in $work/<name>.t
   mkdir -p "$data"
   local start end
   start=$(date +%s%N)
-  "$@" --headless --autoplay --seconds "$seconds" --assets "$PWD/assets" --data-dir "$data" \
+  "$@" --headless --autoplay --seconds "$seconds" --seed 5 --frame-ms 33.333 --assets "$PWD/assets" --data-dir "$data" \
     --trace "$data/trace.jsonl" 2>"$data/stderr" || {
     echo "web_autoplay_node: $name failed; its last words:" >&2
     tail -n 5 "$data/stderr" >&2
