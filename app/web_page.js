@@ -6,8 +6,6 @@ mergeInto(LibraryManager.library, {
     lock: 0,      // 0 waiting, 1 held, 2 held by another tab, 3 no Web Locks here
     record: 0,    // 0 loading, 1 loaded, 2 unreadable
     folder: '',
-    flushing: false,
-    flushAgain: false,
     page: function() {
       if (typeof window === 'undefined') return null;
       window.veltrap = window.veltrap || {};
@@ -130,9 +128,9 @@ mergeInto(LibraryManager.library, {
   veltrap_page_lock_state: function() { return VeltrapPage.lock; },
 
   // The record's folder is IDBFS: loaded from IndexedDB once, before the game opens it.
-  veltrap_record_load__deps: ['$VeltrapPage', '$FS', '$IDBFS'],
+  veltrap_record_load__deps: ['$VeltrapPage', '$FS', '$IDBFS', '$PATH'],
   veltrap_record_load: function(folderPointer) {
-    var folder = UTF8ToString(folderPointer);
+    var folder = PATH.normalize(UTF8ToString(folderPointer));
     VeltrapPage.folder = folder;
     try {
       FS.mkdirTree(folder);
@@ -152,30 +150,52 @@ mergeInto(LibraryManager.library, {
   veltrap_record_state__deps: ['$VeltrapPage'],
   veltrap_record_state: function() { return VeltrapPage.record; },
 
-  // Copies the record's folder to IndexedDB in one transaction. A copy asked for while one is
-  // under way follows it, so every commit is in a copy that starts after it.
-  veltrap_record_flush__deps: ['$VeltrapPage', '$FS'],
+  // Copies the record's folder to IndexedDB in one transaction (the files IDBFS's own copy would
+  // store, in its format). The transaction is opened and every file put into it before this call
+  // returns, in the frame of the commit, so the copy is queued even when the page goes at once;
+  // IndexedDB runs such transactions in the order they were opened.
+  veltrap_record_flush__deps: ['$VeltrapPage', '$FS', '$IDBFS', '$PATH'],
   veltrap_record_flush: function(whyPointer) {
-    if (!VeltrapPage.folder || VeltrapPage.record !== 1) return;
-    if (VeltrapPage.flushing) {
-      VeltrapPage.flushAgain = true;
-      return;
-    }
+    var folder = VeltrapPage.folder;
+    var db = folder && VeltrapPage.record === 1 ? IDBFS.dbs[folder] : null;
+    if (!db) return;
     var why = UTF8ToString(whyPointer);
-    var run = function() {
-      VeltrapPage.flushing = true;
-      VeltrapPage.flushAgain = false;
-      FS.syncfs(false, function(error) {
-        VeltrapPage.flushing = false;
-        if (error) {
-          console.error('veltrap: the record could not be copied to IndexedDB after ' + why +
-                        ': ' + error);
-          VeltrapPage.dispatch('veltrap:error',
-                               {message: 'progress could not be saved in this browser: ' + error});
-        }
-        if (VeltrapPage.flushAgain) run();
-      });
+    var failed = function(error) {
+      console.error('veltrap: the record could not be copied to IndexedDB after ' + why + ': ' +
+                    error);
+      VeltrapPage.dispatch('veltrap:error',
+                           {message: 'progress could not be saved in this browser: ' + error});
     };
-    run();
+    try {
+      var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+      transaction.onerror = function(e) {
+        failed(transaction.error || e);
+        e.preventDefault();
+      };
+      var started = performance.now();
+      transaction.oncomplete = function() {
+        VeltrapPage.dispatch('veltrap:saved', {why: why, ms: performance.now() - started});
+      };
+      // What was there goes first, so a file the game removed is gone from the copy too.
+      store.delete(IDBKeyRange.bound(folder + '/', folder + '/\uffff'));
+      var walk = function(dir) {
+        FS.readdir(dir).forEach(function(name) {
+          if (name === '.' || name === '..') return;
+          var path = PATH.join2(dir, name);
+          IDBFS.loadLocalEntry(path, function(error, entry) {
+            if (error) throw error;
+            store.put(entry, path);
+          });
+          if (FS.isDir(FS.stat(path).mode)) walk(path);
+        });
+      };
+      walk(folder);
+      // Committed now rather than once the page's task ends: a page closed right after the
+      // commit would abort a transaction that was still open.
+      if (transaction.commit) transaction.commit();
+    } catch (e) {
+      failed(e);
+    }
   },
 });
