@@ -24,7 +24,8 @@ play() {  # play <name> <run> <command...>: the wall time (ms) in $work/<name>.t
   mkdir -p "$data"
   local start end
   start=$(date +%s%N)
-  "$@" --headless --autoplay --seconds "$seconds" --seed 5 --frame-ms 33.333 --assets "$PWD/assets" --data-dir "$data" \
+  "$@" --headless --autoplay --seconds "$seconds" --seed 5 --frame-ms 33.333 \
+    --assets "$PWD/assets" --data-dir "$data" \
     --trace "$data/trace.jsonl" 2>"$data/stderr" || {
     echo "web_autoplay_node: $name failed; its last words:" >&2
     tail -n 5 "$data/stderr" >&2
@@ -56,5 +57,6 @@ for name, values in (("native", native), ("node", node)):
           f"({seconds / m:.0f}x real time)")
 print(f"node / native: {statistics.median(node) / statistics.median(native):.2f}x")
 same = record("native") == record("node")
-print(f"records at the end: {'the same' if same else 'DIFFER'}; level {record('node').get('level')}")
+level = record("node").get("level")
+print(f"records at the end: {'the same' if same else 'DIFFER'}; level {level}")
 PY

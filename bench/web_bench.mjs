@@ -96,8 +96,9 @@ async function frames(browser) {
     medians.push(median(times));
     await context.close();
   }
-  console.log(`autoplay frames at low quality: the longest ${longest.map((t) => t.toFixed(1)).join(' ')} ms ` +
-              `(median ${median(longest).toFixed(1)}); the median frame ${median(medians).toFixed(1)} ms`);
+  const ms = (t) => t.toFixed(1);
+  console.log(`autoplay frames at low quality: the longest ${longest.map(ms).join(' ')} ms ` +
+              `(median ${ms(median(longest))}); the median frame ${ms(median(medians))} ms`);
   await server.stop();
 }
 

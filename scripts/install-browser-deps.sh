@@ -18,12 +18,16 @@ read -r -a missing <<<"${missing[*]}"
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null 2>&1 || { echo "install-browser-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+    command -v sudo >/dev/null 2>&1 || {
+      echo "install-browser-deps: need root or sudo to install: ${missing[*]}" >&2
+      exit 1
+    }
     sudo="sudo"
   fi
   echo "install-browser-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q || echo "install-browser-deps: apt-get update failed; trying with the lists at hand" >&2
+  $sudo apt-get update -q ||
+    echo "install-browser-deps: apt-get update failed; trying with the lists at hand" >&2
   $sudo apt-get install -y -q "${missing[@]}"
 fi
 if [ ! -f tests/web/node_modules/.package-lock.json ] ||

@@ -126,7 +126,8 @@ class Server(http.server.ThreadingHTTPServer):
 def main():
     parser = argparse.ArgumentParser(description="Serves the web build on 127.0.0.1.")
     parser.add_argument("folder", help="the web build's folder (build/web/app)")
-    parser.add_argument("--port", type=int, default=8080, help="port to listen on (0: any free one)")
+    parser.add_argument("--port", type=int, default=8080,
+                        help="port to listen on (0: any free one)")
     parser.add_argument("--verbose", action="store_true", help="log every request on stderr")
     args = parser.parse_args()
     if not (0 <= args.port <= 65535):

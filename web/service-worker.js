@@ -17,7 +17,9 @@ async function fetchChecked(name) {
   const response = await fetch(new Request(name, {cache: 'no-store'}));
   if (!response.ok) throw new Error(`${name}: ${response.status}`);
   const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
-  if (digest !== FILES[name]) throw new Error(`${name} is not of build ${BUILD} (the server has another)`);
+  if (digest !== FILES[name]) {
+    throw new Error(`${name} is not of build ${BUILD} (the server has another)`);
+  }
   return response;
 }
 

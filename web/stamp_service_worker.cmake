@@ -1,7 +1,9 @@
 # Writes the service worker of one build: its name is a hash of every file the page loads, and each
 # file goes in with its own SHA-256, so the worker caches exactly these bytes or nothing.
-#   cmake -DAPP_DIR=<folder of veltrap.html> -DTEMPLATE=<service-worker.js> -P stamp_service_worker.cmake
-set(names veltrap.html veltrap.js veltrap.wasm veltrap.data veltrap.webmanifest icons/veltrap-256.png)
+#   cmake -DAPP_DIR=<folder of veltrap.html> -DTEMPLATE=<service-worker.js> \
+#     -P stamp_service_worker.cmake
+set(names veltrap.html veltrap.js veltrap.wasm veltrap.data veltrap.webmanifest
+  icons/veltrap-256.png)
 set(files "")
 set(all "")
 foreach(name IN LISTS names)

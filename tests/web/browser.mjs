@@ -58,7 +58,8 @@ export async function launchBrowser() {
 
 /// Serves `folder` with scripts/serve-web.py on a free port; `url` is the page's address.
 export async function serve(folder = appDir) {
-  const server = spawn('python3', [path.join(sourceDir, 'scripts/serve-web.py'), folder, '--port', '0'],
+  const script = path.join(sourceDir, 'scripts/serve-web.py');
+  const server = spawn('python3', [script, folder, '--port', '0'],
                        {stdio: ['ignore', 'pipe', 'inherit']});
   const lines = readline.createInterface({input: server.stdout});
   const url = await new Promise((resolve, reject) => {
@@ -212,7 +213,11 @@ export async function compareImages(browser, pngA, pngB, threshold = 24) {
         if (largest > limit) ++differing;
       }
       const pixels = x.width * x.height;
-      return {sizes: [[x.width, x.height]], differing: differing / pixels, mean: sum / (3 * pixels)};
+      return {
+        sizes: [[x.width, x.height]],
+        differing: differing / pixels,
+        mean: sum / (3 * pixels),
+      };
     }, Buffer.from(pngA).toString('base64'), Buffer.from(pngB).toString('base64'), threshold);
   } finally {
     await page.close();

@@ -12,7 +12,8 @@ let browser;
 before(async () => { browser = await web.launchBrowser(); });
 after(async () => { await browser.close(); });
 
-test('the game draws on a WebGL 2 canvas that fills the portrait viewport, and a lost context is told', async () => {
+test('the game draws on a WebGL 2 canvas that fills the portrait viewport, and a lost context is ' +
+     'told', async () => {
   const server = await web.serve();
   const page = await web.newGamePage(browser);
   await web.openGame(page, server.url + '?seed=3');

@@ -74,11 +74,13 @@ test('a second tab on the same record is refused and says so; the first plays on
   const {server, page} = await freshGame('?seed=3');
   const second = await web.newGamePage(browser);
   await second.goto(server.url + '?seed=3', {waitUntil: 'load'});
-  await second.waitForFunction(() => window.__seen.errors.length > 0, {polling: 50, timeout: 60000});
-  const told = await second.evaluate(() => ({
-    message: window.__seen.errors[0].message,
-    page: document.getElementById('problem').hidden ? '' : document.getElementById('problem').innerText,
-  }));
+  await second.waitForFunction(() => window.__seen.errors.length > 0,
+                               {polling: 50, timeout: 60000});
+  const told = await second.evaluate(() => {
+    const problem = document.getElementById('problem');
+    const page = problem.hidden ? '' : problem.innerText;
+    return {message: window.__seen.errors[0].message, page};
+  });
   assert.match(told.message, /another tab/);
   assert.ok(told.page.includes(told.message), `the page shows: ${told.page}`);
   await second.close();
@@ -88,7 +90,8 @@ test('a second tab on the same record is refused and says so; the first plays on
   await server.stop();
 });
 
-test('a hidden page pauses the game, which goes on once it is shown', {timeout: 120000}, async () => {
+test('a hidden page pauses the game, which goes on once it is shown', {timeout: 120000},
+     async () => {
   const {server, page} = await freshGame('?seed=3');
   await web.waitForGameSeconds(page, 0.5);
   await web.hidePage(page);
@@ -116,8 +119,9 @@ describe('autoplay with a fixed frame length', () => {
     const dataDir = web.freshDir('native');
     const traceFile = path.join(dataDir, 'trace.jsonl');
     // The page's Android side behaves as the desktop's when no host page answers.
-    web.runNative(['--headless', '--android', 'desktop', '--autoplay', '--seed', '5', '--frame-ms', FRAME_MS,
-                   '--seconds', String(SECONDS + 1), '--trace', traceFile, '--data-dir', dataDir]);
+    web.runNative(['--headless', '--android', 'desktop', '--autoplay', '--seed', '5',
+                   '--frame-ms', FRAME_MS, '--seconds', String(SECONDS + 1), '--trace', traceFile,
+                   '--data-dir', dataDir]);
     const within = (line) => JSON.parse(line).t < SECONDS * 1000;
     nativeTrace = fs.readFileSync(traceFile, 'utf8').split('\n').filter((l) => l && within(l));
     const {server, page} = await freshGame(`?autoplay&seed=5&trace&frame-ms=${FRAME_MS}`);
