@@ -17,6 +17,7 @@ import http.server
 import os
 import sys
 import threading
+import time
 import urllib.parse
 
 TYPES = {
@@ -123,12 +124,20 @@ class Server(http.server.ThreadingHTTPServer):
         super().handle_error(request, client_address)
 
 
+def stop_with_parent(server, parent):
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    server.shutdown()
+
+
 def main():
     parser = argparse.ArgumentParser(description="Serves the web build on 127.0.0.1.")
     parser.add_argument("folder", help="the web build's folder (build/web/app)")
     parser.add_argument("--port", type=int, default=8080,
                         help="port to listen on (0: any free one)")
     parser.add_argument("--verbose", action="store_true", help="log every request on stderr")
+    parser.add_argument("--with-parent", action="store_true",
+                        help="stop when the program that started this one is gone")
     args = parser.parse_args()
     if not (0 <= args.port <= 65535):
         parser.error("--port takes 0 to 65535")
@@ -143,6 +152,10 @@ def main():
     server.verbose = args.verbose
     port = server.server_address[1]
     print(f"veltrap: serving {server.files.root} at http://127.0.0.1:{port}/{PAGE}", flush=True)
+    if args.with_parent:
+        # A test that is killed cannot stop its server; left running, the server would hold the
+        # test runner's output open and the runner would wait for ever.
+        threading.Thread(target=stop_with_parent, args=(server, os.getppid()), daemon=True).start()
     try:
         server.serve_forever()
     except KeyboardInterrupt:

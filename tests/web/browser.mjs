@@ -56,11 +56,25 @@ export async function launchBrowser() {
   });
 }
 
+const running = new Set();
+
+/// Stops every server `serve` started that is still running: a test that failed half-way has
+/// left its own, and a running server keeps this process from ending.
+export async function stopServers() {
+  await Promise.all([...running].map((server) => new Promise((resolve) => {
+    if (server.exitCode !== null || server.signalCode !== null) return resolve();
+    server.once('exit', resolve);
+    server.kill();
+  })));
+}
+
 /// Serves `folder` with scripts/serve-web.py on a free port; `url` is the page's address.
 export async function serve(folder = appDir) {
   const script = path.join(sourceDir, 'scripts/serve-web.py');
-  const server = spawn('python3', [script, folder, '--port', '0'],
+  const server = spawn('python3', [script, folder, '--port', '0', '--with-parent'],
                        {stdio: ['ignore', 'pipe', 'inherit']});
+  running.add(server);
+  server.once('exit', () => running.delete(server));
   const lines = readline.createInterface({input: server.stdout});
   const url = await new Promise((resolve, reject) => {
     server.once('exit', (code) => reject(new Error(`serve-web.py exited with ${code}`)));

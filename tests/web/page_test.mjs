@@ -10,7 +10,10 @@ import * as web from './browser.mjs';
 
 let browser;
 before(async () => { browser = await web.launchBrowser(); });
-after(async () => { await browser.close(); });
+after(async () => {
+  await browser.close();
+  await web.stopServers();
+});
 
 test('the game draws on a WebGL 2 canvas that fills the portrait viewport, and a lost context is ' +
      'told', async () => {

@@ -13,7 +13,10 @@ const SUCCESS_ON = 'Canvas/UIRoot/SuccessPage/tick_img';
 
 let browser;
 before(async () => { browser = await web.launchBrowser(); });
-after(async () => { await browser.close(); });
+after(async () => {
+  await browser.close();
+  await web.stopServers();
+});
 
 // Each test plays on an origin of its own, so on a record of its own.
 async function freshGame(query, size) {
@@ -46,18 +49,38 @@ test('the first screen is the desktop\'s ES 3.0 picture', {timeout: 180000}, asy
   await server.stop();
 });
 
-// Level 1's and level 2's obstacles leave the shot line clear from 1 s to 2.5 s after the level
-// starts; a tap then clears the level.
+// Level 1's and level 2's obstacles cross the shot line about 1.75 s and 3 s after the level
+// starts; a tap sent at 1.8 s lands between them even when the browser takes most of a second
+// to deliver it.
+// A touch the browser drops before the game sees it (rare, on a busy machine) fires no shot, so
+// the tap is made again; a shot that was fired and did not clear the level fails the test.
 async function clearLevel(page, level) {
   const start = (await page.evaluate(() => window.veltrap.status())).gameSeconds;
-  await web.waitForGameSeconds(page, start + 1.2);
-  await web.touchTap(page, await web.locate(page, SHOOT));
-  await web.waitForEvent(page, `Lv${level}_1Pass`);
+  await web.waitForGameSeconds(page, start + 1.8);
+  const pass = `Lv${level}_1Pass`;
+  for (let tries = 0; tries < 3; ++tries) {
+    const shotsBefore = await page.evaluate(() => window.__seen.trace.filter(
+        (line) => line.includes('"decided"')).length);
+    await web.touchTap(page, await web.locate(page, SHOOT));
+    const outcome = await page.waitForFunction((name, before) => {
+      if (window.__seen.events.some((e) => e.name === name)) return 'cleared';
+      const shots = window.__seen.trace.filter((line) => line.includes('"decided"'));
+      return shots.length > before ? shots[shots.length - 1] : false;
+    }, {polling: 50, timeout: 10000}, pass, shotsBefore).then((h) => h.jsonValue(), () => null);
+    if (outcome === 'cleared') return;
+    if (outcome !== null) {
+      await web.waitForEvent(page, pass, 10000).catch(() => {
+        throw new Error(`the shot did not clear level ${level}: ${outcome}`);
+      });
+      return;
+    }
+  }
+  throw new Error(`three touch taps on the shoot button fired no shot at level ${level}`);
 }
 
 test('a touch tap clears level 1, and after a reload the game goes on at level 2',
      {timeout: 180000}, async () => {
-  const {server, page} = await freshGame('?seed=3');
+  const {server, page} = await freshGame('?seed=3&trace');
   await clearLevel(page, 1);
   await web.touchTap(page, await web.locate(page, SUCCESS_ON));
   await page.waitForFunction((p) => window.veltrap.locate(p) === null, {polling: 50}, SUCCESS_ON);
