@@ -12,8 +12,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+#include "game/core/NoticeConfig.h"
 
 namespace game {
 
@@ -58,6 +61,23 @@ class NoticeDispatcher {
   void Unregister(int type, const NoticeDataListener& listener);
   /// Calls every listener of `type` with (`tag`, `data`), in registration order.
   void Notify(int type, int tag = 0, const std::any& data = {});
+  /// Posts notice `Id` with `tag` and no data (a notice that carries data may go without).
+  template <int Id>
+  void Post(int tag = 0) {
+    Notify(Id, tag);
+  }
+  /// Posts notice `Id` with `tag` and its data, of the type `NoticeData<Id>` names.
+  template <int Id, class Data = NoticeDataOf<Id>>
+  requires(!std::is_void_v<Data> && std::is_same_v<Data, NoticeDataOf<Id>>) void Post(
+      int tag, const std::type_identity_t<Data>& data) {
+    Notify(Id, tag, std::any(data));
+  }
+  /// A listener's view of notice `Id`'s data; null when the notice came without.
+  template <int Id, class Data = NoticeDataOf<Id>>
+  requires(!std::is_void_v<Data> &&
+           std::is_same_v<Data, NoticeDataOf<Id>>) static const Data* DataOf(const std::any& data) {
+    return std::any_cast<Data>(&data);
+  }
 
   /// Number of listeners of `type`.
   std::size_t ListenerCount(int type) const;

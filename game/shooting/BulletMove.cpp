@@ -36,8 +36,8 @@ constexpr float kGoldSoundGap = 0.1f;
 constexpr float kShatteredLifetime = 1.0f;
 constexpr const char* kFracturedFolder = "Prefabs/Obstacle/Fractured/";
 
-void Notify(int id, const std::any& data = {}) {
-  NoticeDispatcher::GetInstance().Notify(id, 0, data);
+void Notify(int id) {
+  NoticeDispatcher::GetInstance().Notify(id);
 }
 
 void StartOnHost(engine::Sequence sequence, std::string_view what) {
@@ -209,8 +209,11 @@ void BulletMove::ResolvePlain() {
       StartOnHost(CreateBomb(_blastingPointDataList.front(), "bomb"), "the blast");
     Notify(NoticeConfig::NOTICE_PLAY_HIT_SOUND);
   } else if (hitTag == TagsConfig::TAG_OBSTACLE) {
-    Notify(NoticeConfig::NOTICE_HIT_THE_OBSTACLE,
-           _blastingPointDataList.empty() ? std::any{} : std::any(_blastingPointDataList.front()));
+    NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
+    if (_blastingPointDataList.empty())
+      bus.Post<NoticeConfig::NOTICE_HIT_THE_OBSTACLE>();
+    else
+      bus.Post<NoticeConfig::NOTICE_HIT_THE_OBSTACLE>(0, _blastingPointDataList.front());
     Notify(NoticeConfig::NOTICE_PLAY_NOHIT_SOUND);
   }
 }

@@ -172,7 +172,7 @@ void StrategyManager::OnNoticeFlyGold(int, const std::any&) {
   MoveGoldData fly;
   fly.src = camera->worldToScreenPoint(root->position(), static_cast<int>(screen->x),
                                        static_cast<int>(screen->y));
-  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_FLY_GOLD_IN_HUD, 0, fly);
+  NoticeDispatcher::GetInstance().Post<NoticeConfig::NOTICE_FLY_GOLD_IN_HUD>(0, fly);
 }
 
 }  // namespace game

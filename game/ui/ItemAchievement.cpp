@@ -107,9 +107,10 @@ void ItemAchievement::Claim(int factor) {
     return;
   }
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  bus.Notify(factor == 2 ? NoticeConfig::NOTICE_ACHIEVEMENT_REWARD2
-                         : NoticeConfig::NOTICE_ACHIEVEMENT_REWARD,
-             _data.id, _data);
+  if (factor == 2)
+    bus.Post<NoticeConfig::NOTICE_ACHIEVEMENT_REWARD2>(_data.id, _data);
+  else
+    bus.Post<NoticeConfig::NOTICE_ACHIEVEMENT_REWARD>(_data.id, _data);
   player.popY = -50;
   {
     // The reward and its claim are one commit: a kill pays both or neither.

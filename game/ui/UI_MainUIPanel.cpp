@@ -546,7 +546,7 @@ void UI_MainUIPanel::preLoadVideo(int, const std::any&) {
 }
 
 void UI_MainUIPanel::flyGold(int, const std::any& data) {
-  const auto* fly = std::any_cast<MoveGoldData>(&data);
+  const MoveGoldData* fly = NoticeDispatcher::DataOf<NoticeConfig::NOTICE_FLY_GOLD_IN_HUD>(data);
   const Image* coin = _img_moving_gold.get();
   const Image* gold = _img_gold.get();
   if (!fly || !coin || !gold) return;
