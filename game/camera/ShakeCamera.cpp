@@ -22,15 +22,13 @@ int RoundHalfToEven(float value) {
 }  // namespace
 
 void ShakeCamera::onEnable() {
-  NoticeDispatcher::GetInstance().Register(
+  _shakeNotice = NoticeDispatcher::GetInstance().Subscribe(
       NoticeConfig::NOTICE_SHAKE_CAMERA,
       NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
 }
 
 void ShakeCamera::onDisable() {
-  NoticeDispatcher::GetInstance().Unregister(
-      NoticeConfig::NOTICE_SHAKE_CAMERA,
-      NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
+  _shakeNotice.reset();
   // A shake cut off half-way would leave the camera displaced for good.
   if (shake) {
     PutBack();

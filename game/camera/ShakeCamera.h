@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "engine/scene/component.h"
+#include "engine/scene/subscription.h"
 
 namespace game {
 
@@ -77,6 +78,8 @@ class ShakeCamera : public engine::Cloneable<ShakeCamera, engine::Behaviour> {
   /// Start values kept, amplitudes and counters reset, cycle count taken from fCycleCount.
   void Reset();
   void PutBack();
+  /// NOTICE_SHAKE_CAMERA, heard while enabled.
+  engine::ComponentSubscription _shakeNotice;
 };
 
 }  // namespace game

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/scene/subscription.h"
 #include "game/core/NoticeConfig.h"
 
 namespace game {
@@ -57,6 +58,9 @@ class NoticeDispatcher {
   /// Adds `listener` under id `type`, at the end; a null or an already registered listener is
   /// ignored.
   void Register(int type, const NoticeDataListener& listener);
+  /// Registers `listener` under id `type` for as long as the returned subscription is kept; the
+  /// subscription removes it when destroyed, and does nothing once the bus is gone.
+  [[nodiscard]] engine::Subscription Subscribe(int type, const NoticeDataListener& listener);
   /// Removes the first listener equal to `listener` from id `type`.
   void Unregister(int type, const NoticeDataListener& listener);
   /// Calls every listener of `type` with (`tag`, `data`), in registration order.
@@ -94,6 +98,8 @@ class NoticeDispatcher {
   std::deque<std::vector<Entry>> _snapshots;
   std::size_t _depth = 0;
   std::function<void(int, int)> _observer;
+  // Lives as long as the bus: a subscription outliving it (a screen after a reset) ends nothing.
+  std::shared_ptr<const char> _life = std::make_shared<const char>();
 };
 
 }  // namespace game

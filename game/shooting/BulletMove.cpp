@@ -123,13 +123,12 @@ void BulletMove::ResetHitTag(std::string tag) {
 }
 
 void BulletMove::Listen(bool on) {
-  if (on == _listening) return;
-  _listening = on;
-  const NoticeDataListener listener(this, &BulletMove::DestroyBullet);
+  if (on == static_cast<bool>(_destroyNotice)) return;
   if (on)
-    NoticeDispatcher::GetInstance().Register(NoticeConfig::NOTICE_DESTROY_BULLET, listener);
+    _destroyNotice = NoticeDispatcher::GetInstance().Subscribe(
+        NoticeConfig::NOTICE_DESTROY_BULLET, NoticeDataListener(this, &BulletMove::DestroyBullet));
   else
-    NoticeDispatcher::GetInstance().Unregister(NoticeConfig::NOTICE_DESTROY_BULLET, listener);
+    _destroyNotice.reset();
 }
 
 void BulletMove::onEnable() {

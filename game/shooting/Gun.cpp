@@ -67,9 +67,8 @@ void Gun::OnInit() {
   if (!camera) Logger::LogError("the scene has no \"Camera\"; the gun cannot aim");
   if (engine::Object* root = StrategyManager::GetInstance().gunRoot())
     _audioSource = root->getComponent<engine::AudioSource>();
-  NoticeDispatcher::GetInstance().Register(NoticeConfig::NOTICE_SHOOT,
-                                           NoticeDataListener(this, &Gun::OnShoot));
-  _listening = true;
+  _shoot = NoticeDispatcher::GetInstance().Subscribe(NoticeConfig::NOTICE_SHOOT,
+                                                     NoticeDataListener(this, &Gun::OnShoot));
 }
 
 void Gun::onStart() {
@@ -77,10 +76,7 @@ void Gun::onStart() {
 }
 
 void Gun::onDisable() {
-  if (!_listening) return;
-  _listening = false;
-  NoticeDispatcher::GetInstance().Unregister(NoticeConfig::NOTICE_SHOOT,
-                                             NoticeDataListener(this, &Gun::OnShoot));
+  _shoot.reset();
 }
 
 void Gun::SetGunType(int type) {

@@ -18,6 +18,7 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
+#include "engine/scene/subscription.h"
 #include "game/config/ConfigData.h"
 #include "game/core/SystemConfig.h"
 #include "game/shooting/BlastingPointData.h"
@@ -114,7 +115,8 @@ class Gun : public engine::Cloneable<Gun, engine::Behaviour> {
   bool MeasureNearMiss();
   void Trace(int shotKind, int levelKind, const ShotDecision& decision, bool nearMiss) const;
 
-  bool _listening = false;
+  /// NOTICE_SHOOT, heard from OnInit until the gun is disabled.
+  engine::ComponentSubscription _shoot;
   /// Kept between shots so that casting does not allocate once it has grown.
   std::vector<engine::RayHit> _hits;
 };

@@ -8,6 +8,7 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "engine/scene/subscription.h"
 #include "game/config/ConfigData.h"
 
 namespace game {
@@ -76,7 +77,8 @@ class StrategyBase {
 
  private:
   void StopListening();
-  bool _listening = false;
+  /// The pause and resume notices, heard from OnBegin to OnEnd.
+  std::vector<engine::Subscription> _subscriptions;
 };
 
 }  // namespace game

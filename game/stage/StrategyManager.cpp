@@ -110,15 +110,12 @@ void StrategyManager::OnInit() {
 
 void StrategyManager::OnBegin() {
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  for (const Listening& l : kListeners) bus.Register(l.id, NoticeDataListener(this, l.handler));
-  _listening = true;
+  for (const Listening& l : kListeners)
+    _subscriptions.push_back(bus.Subscribe(l.id, NoticeDataListener(this, l.handler)));
 }
 
 void StrategyManager::StopListening() {
-  if (!_listening) return;
-  _listening = false;
-  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  for (const Listening& l : kListeners) bus.Unregister(l.id, NoticeDataListener(this, l.handler));
+  _subscriptions.clear();
 }
 
 engine::Object* StrategyManager::GetObstacleRootByStep(int step) {

@@ -17,6 +17,7 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "engine/scene/subscription.h"
 #include "engine/time/sequence.h"
 #include "game/config/ConfigData.h"
 #include "game/stage/StrategyBase.h"
@@ -198,7 +199,8 @@ class StrategyManager : public engine::Tracked {
   int _goldStep = 0;
   /// The strategy whose OnInit is building its obstacles, so that they go on its own track.
   const StrategyBase* _settingUp = nullptr;
-  bool _listening = false;
+  /// The stage flow's notices, heard from OnBegin on.
+  std::vector<engine::Subscription> _subscriptions;
 };
 
 }  // namespace game

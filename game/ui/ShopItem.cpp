@@ -40,25 +40,19 @@ void Notify(int id, int tag = 0) {
 
 void ShopItem::onStart() {
   FindChildren();
-  if (Button* bg = btn_bg.get()) bg->onClick().addListener(*this, &ShopItem::OnShopItemClick);
+  if (Button* bg = btn_bg.get())
+    _subscriptions.push_back(bg->onClick().subscribe(*this, &ShopItem::OnShopItemClick));
   if (Button* buy = btn_reward.get())
-    buy->onClick().addListener(*this, &ShopItem::OnBtnRewardClick);
+    _subscriptions.push_back(buy->onClick().subscribe(*this, &ShopItem::OnBtnRewardClick));
   SetData(_data);
   setSelectBox(_data.selected);
   SetShown(img_equipped.get(), Equipped());
-  NoticeDispatcher::GetInstance().Register(NoticeConfig::RANDOM_PICK_BOX,
-                                           NoticeDataListener(this, &ShopItem::showRandomPickBox));
-  _listening = true;
+  _subscriptions.push_back(NoticeDispatcher::GetInstance().Subscribe(
+      NoticeConfig::RANDOM_PICK_BOX, NoticeDataListener(this, &ShopItem::showRandomPickBox)));
 }
 
 void ShopItem::onDestroy() {
-  if (Button* bg = btn_bg.get()) bg->onClick().removeListener(*this, &ShopItem::OnShopItemClick);
-  if (Button* buy = btn_reward.get())
-    buy->onClick().removeListener(*this, &ShopItem::OnBtnRewardClick);
-  if (_listening)
-    NoticeDispatcher::GetInstance().Unregister(
-        NoticeConfig::RANDOM_PICK_BOX, NoticeDataListener(this, &ShopItem::showRandomPickBox));
-  _listening = false;
+  _subscriptions.clear();
 }
 
 void ShopItem::FindChildren() {

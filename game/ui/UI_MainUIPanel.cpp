@@ -153,11 +153,6 @@ const std::array<UI_MainUIPanel::NoticeBinding, 15> UI_MainUIPanel::kNotices = {
 
 UI_MainUIPanel::UI_MainUIPanel(int uiId, int hideType) : UIBase(uiId, hideType) {}
 
-UI_MainUIPanel::~UI_MainUIPanel() {
-  // A screen dropped without being closed (the manager reset) must not stay on the bus.
-  Unbind();
-}
-
 // --- life ---
 
 void UI_MainUIPanel::OnInit() {
@@ -191,11 +186,11 @@ void UI_MainUIPanel::OnShow(int tag, const std::any& data) {
 
 void UI_MainUIPanel::OnHide(int tag, const std::any& data) {
   UIBase::OnHide(tag, data);
-  Unbind();
+  _subscriptions.clear();
 }
 
 void UI_MainUIPanel::OnDestroy() {
-  Unbind();
+  _subscriptions.clear();
   UIBase::OnDestroy();
 }
 
@@ -260,25 +255,13 @@ void UI_MainUIPanel::ShowSwitches() {
 }
 
 void UI_MainUIPanel::Bind() {
-  if (_bound) return;
-  _bound = true;
+  if (!_subscriptions.empty()) return;
   for (const ButtonBinding& binding : kButtons)
     if (Button* button = (this->*binding.button).get())
-      button->onClick().addListener(*this, binding.handler);
+      _subscriptions.push_back(button->onClick().subscribe(*this, binding.handler));
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
   for (const NoticeBinding& binding : kNotices)
-    bus.Register(binding.id, NoticeDataListener(this, binding.handler));
-}
-
-void UI_MainUIPanel::Unbind() {
-  if (!_bound) return;
-  _bound = false;
-  for (const ButtonBinding& binding : kButtons)
-    if (Button* button = (this->*binding.button).get())
-      button->onClick().removeListener(*this, binding.handler);
-  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  for (const NoticeBinding& binding : kNotices)
-    bus.Unregister(binding.id, NoticeDataListener(this, binding.handler));
+    _subscriptions.push_back(bus.Subscribe(binding.id, NoticeDataListener(this, binding.handler)));
 }
 
 // --- refresh and frame ---

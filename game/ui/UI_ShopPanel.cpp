@@ -79,11 +79,6 @@ const std::array<UI_ShopPanel::NoticeBinding, 5> UI_ShopPanel::kNotices = {{
 
 UI_ShopPanel::UI_ShopPanel(int uiId, int hideType) : UIBase(uiId, hideType) {}
 
-UI_ShopPanel::~UI_ShopPanel() {
-  // A screen dropped without being closed (the manager reset) must not stay on the bus.
-  Unbind();
-}
-
 // --- life ---
 
 void UI_ShopPanel::OnInit() {
@@ -162,42 +157,28 @@ void UI_ShopPanel::OnShow(int tag, const std::any& data) {
 
 void UI_ShopPanel::OnHide(int tag, const std::any& data) {
   UIBase::OnHide(tag, data);
-  Unbind();
+  _subscriptions.clear();
 }
 
 void UI_ShopPanel::OnDestroy() {
-  Unbind();
+  _subscriptions.clear();
   UIBase::OnDestroy();
 }
 
 void UI_ShopPanel::Bind() {
-  if (_bound) return;
-  _bound = true;
+  if (!_subscriptions.empty()) return;
   for (const ButtonBinding& binding : kButtons)
     if (Button* button = (this->*binding.button).get())
-      button->onClick().addListener(*this, binding.handler);
+      _subscriptions.push_back(button->onClick().subscribe(*this, binding.handler));
   if (Toggle* gun = toggle_gun.get())
-    gun->onValueChanged().addListener(*this, &UI_ShopPanel::OnToggleGunChangedListener);
+    _subscriptions.push_back(
+        gun->onValueChanged().subscribe(*this, &UI_ShopPanel::OnToggleGunChangedListener));
   if (Toggle* target = toggle_target.get())
-    target->onValueChanged().addListener(*this, &UI_ShopPanel::OnToggleTargetChangedListener);
+    _subscriptions.push_back(
+        target->onValueChanged().subscribe(*this, &UI_ShopPanel::OnToggleTargetChangedListener));
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
   for (const NoticeBinding& binding : kNotices)
-    bus.Register(binding.id, NoticeDataListener(this, binding.handler));
-}
-
-void UI_ShopPanel::Unbind() {
-  if (!_bound) return;
-  _bound = false;
-  for (const ButtonBinding& binding : kButtons)
-    if (Button* button = (this->*binding.button).get())
-      button->onClick().removeListener(*this, binding.handler);
-  if (Toggle* gun = toggle_gun.get())
-    gun->onValueChanged().removeListener(*this, &UI_ShopPanel::OnToggleGunChangedListener);
-  if (Toggle* target = toggle_target.get())
-    target->onValueChanged().removeListener(*this, &UI_ShopPanel::OnToggleTargetChangedListener);
-  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  for (const NoticeBinding& binding : kNotices)
-    bus.Unregister(binding.id, NoticeDataListener(this, binding.handler));
+    _subscriptions.push_back(bus.Subscribe(binding.id, NoticeDataListener(this, binding.handler)));
 }
 
 // --- the lists ---

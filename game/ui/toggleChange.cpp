@@ -26,14 +26,11 @@ engine::ui::Toggle* toggleChange::GunToggle() const {
 void toggleChange::onEnable() {
   engine::ui::Toggle* toggle = GunToggle();
   if (!toggle) return;
-  toggle->onValueChanged().addListener(*this, &toggleChange::changeT);
-  _bound = toggle;
+  _changed = toggle->onValueChanged().subscribe(*this, &toggleChange::changeT);
 }
 
 void toggleChange::onDisable() {
-  if (engine::ui::Toggle* toggle = _bound.get())
-    toggle->onValueChanged().removeListener(*this, &toggleChange::changeT);
-  _bound = nullptr;
+  _changed.reset();
 }
 
 void toggleChange::changeT(bool) {

@@ -120,6 +120,35 @@ TEST_F(NoticeBus, AListenerRemovedByAnEarlierOneIsNotCalledAfterItsRemoval) {
   EXPECT_EQ(calls, (std::vector<std::string>{"A:0"}));
 }
 
+TEST_F(NoticeBus, ASubscriptionHearsUntilItIsDroppedAndOutlivesTheBusHarmlessly) {
+  Recorder a{&calls, "A", {}};
+  {
+    engine::Subscription held = bus.Subscribe(7, NoticeDataListener(&a, &Recorder::OnNotice));
+    engine::Subscription moved = std::move(held);
+    bus.Notify(7, 1);
+  }
+  bus.Notify(7, 2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"A:1"}));
+  EXPECT_EQ(bus.ListenerCount(7), 0u);
+
+  engine::Subscription outlives = bus.Subscribe(7, NoticeDataListener(&a, &Recorder::OnNotice));
+  NoticeDispatcher::ResetInstance();
+  outlives.reset();  // the bus is gone: nothing to end
+}
+
+TEST_F(NoticeBus, ASubscriptionDroppedDuringADispatchIsNotCalledAfterAndOneMadeDuringItWaits) {
+  Recorder b{&calls, "B", {}}, c{&calls, "C", {}};
+  engine::Subscription second, third;
+  Recorder a{&calls, "A", [&] {
+               second.reset();
+               third = bus.Subscribe(7, NoticeDataListener(&c, &Recorder::OnNotice));
+             }};
+  engine::Subscription first = bus.Subscribe(7, NoticeDataListener(&a, &Recorder::OnNotice));
+  second = bus.Subscribe(7, NoticeDataListener(&b, &Recorder::OnNotice));
+  bus.Notify(7, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"A:1"}));
+}
+
 TEST_F(NoticeBus, ANoticesDataIsReadAsTheTypeItsIdNames) {
   using game::NoticeConfig;
   std::vector<glm::vec3> sources;
