@@ -195,7 +195,7 @@ int BulletMove::ResolveBonus() {
     StartOnHost(CreateBomb(point, "bomb", advancing == i), "a blast");
     player.popY = 0;
     // Saved with the bonus step the shot clears, so a kill between the two pays nothing twice.
-    player.AddGold(kGoldPerPoint, true, false);
+    player.AddGold(kGoldPerPoint, {.save = false});
     player.goldOneStage(PlayerInfoManager::SaturatingAdd(player.goldOneStage(), kGoldPerPoint));
     StartOnHost(continueGoldSound(static_cast<int>(i)), "a coin sound");
   }

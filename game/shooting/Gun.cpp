@@ -120,10 +120,11 @@ void Gun::OnShoot(int tag, const std::any&) {
   Logger::Log("============pause");
   NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_PAUSE_OBSTACLE);
 
-  const int levelKind = StrategyManager::GetInstance().GetCurFunctionType();
-  if (levelKind == 0 || levelKind == 1) {
-    BulletMove* bullet = CreateBullet(levelKind, tag);
-    ShotDecision decision = WalkHits(_hits, levelKind, tag, _bomb);
+  const LevelKind levelKind = StrategyManager::GetInstance().GetCurFunctionType();
+  const auto shotKind = static_cast<ShotKind>(tag);
+  {
+    BulletMove* bullet = CreateBullet(levelKind, shotKind);
+    ShotDecision decision = WalkHits(_hits, levelKind, shotKind, _bomb);
     bool nearMiss = false;
     const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
     if (decision.reachedTarget) {
@@ -132,7 +133,7 @@ void Gun::OnShoot(int tag, const std::any&) {
     } else if (decision.failsLevel() && GunMilestones::checkFail) {
       GunMilestones::checkFail(player.Level(), player.Step());
     }
-    Trace(tag, levelKind, decision, nearMiss);
+    Trace(shotKind, levelKind, decision, nearMiss);
     bullet->ResetHitTag(std::move(decision.hitTag));
     for (BlastingPointData& point : decision.points) bullet->AddBlastingPointData(std::move(point));
   }
@@ -143,7 +144,7 @@ void Gun::OnShoot(int tag, const std::any&) {
   if (PlayerInfoManager::GetInstance().Sound() && _audioSource) _audioSource->play();
 }
 
-BulletMove* Gun::CreateBullet(int levelKind, int shotKind) {
+BulletMove* Gun::CreateBullet(LevelKind levelKind, ShotKind shotKind) {
   engine::Object* made = nullptr;
   if (_bullet) {
     made = &scene().instantiate(_bullet->root());
@@ -155,8 +156,8 @@ BulletMove* Gun::CreateBullet(int levelKind, int shotKind) {
   made->setPosition(object().position() + kAboveTheGun);
   BulletMove* bullet = made->getComponent<BulletMove>();
   if (!bullet) bullet = &made->addComponent<BulletMove>();
-  bullet->type = levelKind;
-  if (levelKind == 0) bullet->bulletType = shotKind;
+  bullet->type = NumberOf(levelKind);
+  if (levelKind == LevelKind::Normal) bullet->bulletType = NumberOf(shotKind);
   DestroyByTime* life = made->getComponent<DestroyByTime>();
   if (!life) life = &made->addComponent<DestroyByTime>();
   if (_gunData) {
@@ -169,13 +170,13 @@ BulletMove* Gun::CreateBullet(int levelKind, int shotKind) {
   return bullet;
 }
 
-ShotDecision Gun::WalkHits(std::span<const engine::RayHit> hits, int levelKind, int shotKind,
-                           const std::shared_ptr<const engine::Template>& bomb) {
+ShotDecision Gun::WalkHits(std::span<const engine::RayHit> hits, LevelKind levelKind,
+                           ShotKind shotKind, const std::shared_ptr<const engine::Template>& bomb) {
   ShotDecision decision;
   auto point = [&bomb](const engine::RayHit& hit) {
     return BlastingPointData{hit.point, kShot, bomb, hit.object};
   };
-  if (levelKind == 0) {
+  if (levelKind == LevelKind::Normal) {
     for (const engine::RayHit& hit : hits) {
       const engine::Object* struck = hit.object.get();
       decision.hitTag = struck ? struck->tag() : "";
@@ -184,12 +185,12 @@ ShotDecision Gun::WalkHits(std::span<const engine::RayHit> hits, int levelKind, 
         decision.reachedTarget = true;
         break;
       }
-      if (IsObstacle(decision.hitTag) && shotKind <= 0) {
+      if (IsObstacle(decision.hitTag) && !GoesThroughObstacles(shotKind)) {
         decision.stoppedAtObstacle = true;
         break;
       }
     }
-  } else if (levelKind == 1) {
+  } else if (levelKind == LevelKind::Bonus) {
     std::vector<const engine::Object*> seen;
     for (const engine::RayHit& hit : hits) {
       const engine::Object* struck = hit.object.get();
@@ -230,7 +231,8 @@ bool Gun::MeasureNearMiss() {
   return true;
 }
 
-void Gun::Trace(int shotKind, int levelKind, const ShotDecision& decision, bool nearMiss) const {
+void Gun::Trace(ShotKind shotKind, LevelKind levelKind, const ShotDecision& decision,
+                bool nearMiss) const {
   HeadlessTrace* trace = HeadlessTrace::Current();
   if (!trace) return;
   nlohmann::json tags = nlohmann::json::array();
@@ -239,8 +241,8 @@ void Gun::Trace(int shotKind, int levelKind, const ShotDecision& decision, bool 
   for (const BlastingPointData& p : decision.points)
     blasts.push_back({p.position.x, p.position.y, p.position.z});
   trace->Write({{"shot",
-                 {{"kind", shotKind},
-                  {"level", levelKind},
+                 {{"kind", NumberOf(shotKind)},
+                  {"level", NumberOf(levelKind)},
                   {"hits", tags},
                   {"decided", decision.hitTag},
                   {"blasts", blasts},

@@ -23,8 +23,8 @@ void StrategyBase::OnResumeObstacleNotice(int, const std::any&) {
 void StrategyBase::OnInit(int level, int step) {
   _state = STATE_DEFAULT;
   GameDataManager& data = GameDataManager::GetInstance();
-  _stepData = _functionType == TYPE_GOLD ? data.GetGoldStepData(level, step)
-                                         : data.GetStepData(level, step);
+  _stepData = _functionType == LevelKind::Bonus ? data.GetGoldStepData(level, step)
+                                                : data.GetStepData(level, step);
   endTime = 0;
 }
 

@@ -141,9 +141,9 @@ engine::Object* StrategyManager::GetObstacleRootByStep(int step) {
 }
 
 engine::Object* StrategyManager::obstacleRoot() {
-  const int type = _settingUp ? _settingUp->functionType() : GetCurFunctionType();
+  const LevelKind type = _settingUp ? _settingUp->functionType() : GetCurFunctionType();
   const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-  return GetObstacleRootByStep(type == StrategyBase::TYPE_GOLD ? player.GoldStep() : player.Step());
+  return GetObstacleRootByStep(type == LevelKind::Bonus ? player.GoldStep() : player.Step());
 }
 
 StrategyBase* StrategyManager::GetCurWorkingStrategy() const {
@@ -152,12 +152,12 @@ StrategyBase* StrategyManager::GetCurWorkingStrategy() const {
   return nullptr;
 }
 
-int StrategyManager::GetCurFunctionType() const {
+LevelKind StrategyManager::GetCurFunctionType() const {
   const StrategyBase* working = GetCurWorkingStrategy();
-  return working ? working->functionType() : 0;
+  return working ? working->functionType() : LevelKind::Normal;
 }
 
-std::unique_ptr<StrategyBase> StrategyManager::CreateStrategy(int pattern, int functionType,
+std::unique_ptr<StrategyBase> StrategyManager::CreateStrategy(int pattern, LevelKind functionType,
                                                               int level, int step) {
   std::unique_ptr<StrategyBase> strategy = ObjFactory::GetStrategy(pattern, *this);
   strategy->functionType(functionType);
@@ -191,10 +191,10 @@ void StrategyManager::GotoLevelAndStep(int level, int step, bool reloadData) {
   }
   if (reloadData) {
     PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-    player.GotoNextLevelAndStep(level, step, true, true);
+    player.GotoNextLevelAndStep(level, step);
     EndAll();
     strategyList.push_back(
-        CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_NORMAL, level, step));
+        CreateStrategy(stepData->obstacle_strategy, LevelKind::Normal, level, step));
     ResetTarget(player.TargetType(), false, false);
   }
   const glm::vec3 offset(static_cast<float>(step - 1) * _stepDistance, 0.0f, 0.0f);
@@ -325,7 +325,7 @@ engine::Sequence StrategyManager::PrepareNextLevelAndStep() {
     }
     EndAll();
     strategyList.push_back(
-        CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_NORMAL, _level, _step + 1));
+        CreateStrategy(stepData->obstacle_strategy, LevelKind::Normal, _level, _step + 1));
   }
   co_await engine::waitSeconds(1.0f);
   if (!self) co_return;
@@ -336,7 +336,7 @@ bool StrategyManager::EndStep() {
   // The step's score, its near misses, the gold and the move to the next step are one commit.
   const auto commit = DataManager::Transaction();
   PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-  player.AddScore(player.BasicScore(), true, true, true);
+  player.AddScore(player.BasicScore());
   player.SaveNearMiss();
   player.SaveGold();
   Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
@@ -346,7 +346,7 @@ bool StrategyManager::EndStep() {
     Notify(NoticeConfig::NOTICE_SHOW_TOP_PROGRESS);
     return false;
   }
-  player.GotoNextLevelAndStep(_level, _step + 1, true, true);
+  player.GotoNextLevelAndStep(_level, _step + 1);
   return true;
 }
 

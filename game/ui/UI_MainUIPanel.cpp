@@ -1,4 +1,5 @@
 #include "game/ui/UI_MainUIPanel.h"
+#include "game/core/GameKinds.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -394,7 +395,7 @@ void UI_MainUIPanel::OnBtnShootClick() {
   Logger::Log("--- OnBtnShootClick");
   if (!AcceptShot()) return;
   HideHint();
-  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_SHOOT, 0);
+  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_SHOOT, NumberOf(ShotKind::Plain));
   SetShown(settingOption.get(), false);
   if (rightButtonShow()) setRightButtons(0, {});
 }
@@ -412,7 +413,7 @@ void UI_MainUIPanel::superShoot() {
     super->object().setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     super->object().setLocalScale(glm::vec3(1.0f));
   }
-  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_SHOOT, 1);
+  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_SHOOT, NumberOf(ShotKind::Super));
 }
 
 void UI_MainUIPanel::OnNoticeResetNextFire(int, const std::any&) {
