@@ -302,13 +302,15 @@ bool GameSession::WindowFrame() {
   return _options.fixedFrames ? _app->frame(_options.frameSeconds) : _app->frame();
 }
 
-void GameSession::Stop() {
+bool GameSession::Stop() {
+  const bool saved = !_store || _store->saveBeforeClosing();
   if (_store) _trace.WriteRecord(*_store);
   _trace.Close();
   game::UIManager::Reset();
   if (_app) _app->detach();
   _scene.reset();
   game::GameContext::Reset();
+  return saved;
 }
 
 }  // namespace app

@@ -33,8 +33,10 @@ class GameSession {
   /// Why the game cannot start, once that is known: the configuration or a template it needs
   /// cannot be read or cannot be played (the line the error screen shows); "" otherwise.
   static std::string StartFailure();
-  /// Writes the closing trace line and closes everything.
-  void Stop();
+  /// Saves what the record holds unsaved (waiting a little for another program writing it),
+  /// writes the closing trace line and closes everything. False when some changes could not be
+  /// saved; the log names them.
+  bool Stop();
   /// Whether the stage can be played: the main HUD is open, a step's obstacles work and a target
   /// stands under the target root.
   static bool StageIsPlayable();
@@ -53,7 +55,7 @@ class GameSession {
   std::unique_ptr<engine::App> _app;
   std::unique_ptr<engine::Resources> _resources;
   std::unique_ptr<engine::Scene> _scene;
-  std::unique_ptr<engine::KeyValueStore> _store;
+  std::unique_ptr<engine::SqliteStore> _store;
   std::unique_ptr<engine::Device> _device;
   std::unique_ptr<engine::android::Bridge> _android;
   game::HeadlessTrace _trace;

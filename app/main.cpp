@@ -26,7 +26,7 @@ int run(const app::Options& options) {
     if (!session.Frame()) break;
   const bool shotMissing = !options.screenshotFile.empty() && !session.app().screenshotSaved();
   const std::string cannotStart = app::GameSession::StartFailure();
-  session.Stop();
+  const bool saved = session.Stop();
   if (!cannotStart.empty()) {
     std::fprintf(stderr, "veltrap: the game cannot start: %s\n", cannotStart.c_str());
     return 3;
@@ -35,6 +35,10 @@ int run(const app::Options& options) {
     std::fprintf(stderr, "veltrap: the screenshot '%s' was not written\n",
                  options.screenshotFile.c_str());
     return 1;
+  }
+  if (!saved) {
+    std::fprintf(stderr, "veltrap: the last changes to the record could not be saved\n");
+    return 4;
   }
   return 0;
 }

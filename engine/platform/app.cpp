@@ -1,9 +1,12 @@
 #include "engine/platform/app.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <iterator>
 
 #include "engine/input/ui_feed.h"
 #include "engine/log/log.h"
@@ -13,6 +16,55 @@
 #include "engine/ui/event_system.h"
 
 namespace engine {
+namespace {
+
+// The signals that ask a program to end in order: a kill's default, Ctrl-C, and a closed
+// terminal or a logout.
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The last of them to arrive. A handler may only note it; the frame loop closes as the window's
+// close button does, so the game ends with its closing save.
+volatile std::sig_atomic_t closeSignal = 0;
+
+extern "C" void noteCloseSignal(int signal) {
+  closeSignal = signal;
+}
+
+const char* signalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return "SIGHUP";
+  }
+}
+
+}  // namespace
+
+struct App::CloseSignals {
+  struct sigaction before[std::size(kCloseSignals)] = {};
+
+  CloseSignals() {
+    // SDL would turn two of them into its quit event, in a window only; the game takes all three
+    // itself, in both modes.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    closeSignal = 0;
+    struct sigaction noting = {};
+    noting.sa_handler = noteCloseSignal;
+    sigemptyset(&noting.sa_mask);
+    noting.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kCloseSignals); ++i)
+      sigaction(kCloseSignals[i], &noting, &before[i]);
+  }
+  ~CloseSignals() {
+    for (std::size_t i = 0; i < std::size(kCloseSignals); ++i)
+      sigaction(kCloseSignals[i], &before[i], nullptr);
+  }
+  CloseSignals(const CloseSignals&) = delete;
+  CloseSignals& operator=(const CloseSignals&) = delete;
+};
 
 // What the system's event filter shares with the loop. On Android the filter runs on the Java
 // thread, which is the only one sure to run before the app is frozen; it does no more there than
@@ -45,7 +97,10 @@ struct App::Lifecycle {
   }
 };
 
-App::App(const AppDesc& desc) : _desc(desc), _lifecycle(std::make_unique<Lifecycle>()) {
+App::App(const AppDesc& desc)
+    : _desc(desc),
+      _lifecycle(std::make_unique<Lifecycle>()),
+      _closeSignals(std::make_unique<CloseSignals>()) {
   _lifecycle->onBackground = &_onBackground;
   if (desc.headless) {
     log::info("app: headless: no window, nothing drawn, silent sound");
@@ -179,6 +234,10 @@ bool App::frame(float delta) {
   const std::uint64_t start = SDL_GetPerformanceCounter();
   const bool wasPaused = paused();
   pumpEvents();
+  if (const int signal = closeSignal; signal != 0 && !_quit) {
+    log::info("app: {} asks the game to close", signalName(signal));
+    _quit = true;
+  }
   if (paused()) {
     // Nothing to draw: sleep a little instead of spinning until the system brings the app back.
     if (_window->isSystemWindow()) SDL_Delay(30);

@@ -14,7 +14,9 @@
 /// The app pauses (the scene stops ticking, the sound holds, fingers are lifted) while its window
 /// has no focus or it is in the background (on a phone), and resumes without counting the time it
 /// was away. When the system is low on memory, the renderer and the game let go of what they can
-/// make again.
+/// make again. SIGTERM, SIGINT and SIGHUP each ask the app to close, as the window's close button
+/// does, with or without a window: the frame that sees it is the last (the app takes these
+/// signals from its creation to its end).
 
 #include <functional>
 #include <memory>
@@ -104,6 +106,7 @@ class App {
 
  private:
   struct Lifecycle;
+  struct CloseSignals;
   void pumpEvents();
   void setPaused(bool unfocused, bool inBackground);
   void releaseMemory();
@@ -116,6 +119,7 @@ class App {
   std::unique_ptr<AudioDevice> _audio;
   Input _input;
   std::unique_ptr<Lifecycle> _lifecycle;
+  std::unique_ptr<CloseSignals> _closeSignals;
   Scene* _scene = nullptr;
   // Systems added to a scene stay with it; each knows the attachment it belongs to and does
   // nothing once the app has gone or attached again.

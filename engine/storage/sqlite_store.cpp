@@ -5,6 +5,7 @@
 #include <fmt/ranges.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +35,7 @@ constexpr std::string_view kTextKind = "text";
 // Only the value column of the row's kind is set; the others stay NULL. A float is kept as its
 // bit pattern, as SQLite's REAL would turn -0 into 0 and a NaN into NULL.
 constexpr const char* kCreateTable =
-    "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, "
+    "CREATE TABLE {}entries (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, "
     "int_value INTEGER, float_bits INTEGER, text_value TEXT) WITHOUT ROWID";
 
 // A column as `PRAGMA table_info` describes it.
@@ -46,12 +47,25 @@ struct Column {
   bool operator==(const Column&) const = default;
 };
 
+// What a row may hold, in bytes, beyond which it is read as damaged (see store.h). Each column is
+// measured as the bytes it holds, so a number stored as text or a blob counts as well.
+const std::string kOversized = fmt::format(
+    "coalesce(length(CAST(key AS BLOB)), 0) > {0} OR coalesce(length(CAST(kind AS BLOB)), 0) > {1} "
+    "OR coalesce(length(CAST(int_value AS BLOB)), 0) > {1} OR "
+    "coalesce(length(CAST(float_bits AS BLOB)), 0) > {1} OR "
+    "coalesce(length(CAST(text_value AS BLOB)), 0) > {2}",
+    SqliteStore::kLargestKey, 32, SqliteStore::kLargestText);
+
 // The files SQLite may keep beside a database, named by what it appends to the path.
 constexpr std::array<std::string_view, 3> kCompanions{"-wal", "-shm", "-journal"};
 
-// How long opening (and closing) waits for another program to let go of the file. In play,
-// commits never wait.
+// How long opening waits for another program to let go of the file. In play, commits never wait.
 constexpr int kOpenWaitMs = 500;
+// How long the last commit, as the game closes, waits for another program writing the file.
+// Three seconds: a player who closes the game sees the window stay that long at most, and only
+// when a commit has already failed; a desktop asks whether to force a window that does not answer
+// for five, and a logout's SIGTERM is followed by SIGKILL only after many more.
+constexpr int kCloseWaitMs = 3000;
 
 // Whose fault it is that a file could not be opened as a writable store.
 enum class Fault {
@@ -221,6 +235,22 @@ bool sameBits(const Value& a, const Value& b) {
   return std::bit_cast<uint32_t>(*x) == std::bit_cast<uint32_t>(*y);
 }
 
+bool nameTaken(const std::string& name) {
+  if (fs::exists(fs::symlink_status(name))) return true;
+  return std::ranges::any_of(kCompanions, [&](std::string_view suffix) {
+    return fs::exists(fs::symlink_status(name + std::string(suffix)));
+  });
+}
+
+// `<stem>-<UTC time>`, numbered when a file (or a companion) of that name is there.
+std::string freeName(const std::string& stem) {
+  const std::string stamp = fmt::format("{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::time(nullptr)));
+  std::string name = fmt::format("{}-{}", stem, stamp);
+  for (int number = 2; nameTaken(name); ++number)
+    name = fmt::format("{}-{}-{}", stem, stamp, number);
+  return name;
+}
+
 // Changes waiting for a commit: a value to put, or none to erase the key.
 using Pending = std::map<std::string, std::optional<Value>, std::less<>>;
 
@@ -229,9 +259,10 @@ class Disk {
  public:
   // Opens `path`, checks that it holds a sound store (creating the table in a new, empty file),
   // takes hold of it for good and prepares the statements. `forReading`: opens it read-only, only
-  // to load its values. Throws OpenFailure.
-  Disk(const std::string& path, bool forReading) : path_(path) {
-    if (!forReading) holdFile();
+  // to load its values. `waitMs`: how long to wait for another program holding it. Throws
+  // OpenFailure.
+  Disk(const std::string& path, bool forReading, int waitMs = kOpenWaitMs) : path_(path) {
+    if (!forReading) holdFile(waitMs);
     const int flags = forReading ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     // Read-only, a store in a folder that cannot be written is read as a file that does not
@@ -250,7 +281,7 @@ class Disk {
     // A file found unusable is moved aside as it was: closing must not fold its write-ahead log
     // into it, nor delete the log.
     sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(db_.get(), kOpenWaitMs);
+    sqlite3_busy_timeout(db_.get(), waitMs);
     checkIntegrity();
     const bool fresh = !checkTables();
     if (forReading) return;
@@ -262,12 +293,13 @@ class Disk {
       log::warn("the store {} keeps journal mode '{}', as write-ahead logging is refused", path_,
                 journal);
     }
-    // With the write-ahead log, a committed set survives the process being killed whatever this
-    // says, and NORMAL spares the main thread a flush to the disk on every set (on a phone, long
-    // enough to miss frames); only a power cut may lose the last sets, never the store. Without
-    // the log, only FULL keeps the store whole through a power cut.
-    run(journal == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
-    if (fresh) run(kCreateTable);
+    // A change the screen has shown as done (a purchase, a claim) must outlast a power cut, not
+    // only a kill: FULL flushes the write-ahead log to the disk at every commit, before the
+    // commit returns. That is a flush per change the player makes, a few a minute
+    // (bench/RESULTS.md has its cost).
+    run("PRAGMA synchronous=FULL");
+    if (fresh) run(fmt::format(kCreateTable, "").c_str());
+    if (!fresh) setAsideOversized();
     // From now on a commit that finds another program writing fails at once, and is saved with
     // the next one, rather than holding up the frame.
     sqlite3_busy_timeout(db_.get(), 0);
@@ -287,8 +319,18 @@ class Disk {
   // Copies every value in the file into `values`. A row that this store never writes is skipped
   // with a warning and left in the file. Throws OpenFailure.
   void loadInto(MemoryStore& values) const {
-    const Statement rows =
-        prepare("SELECT key, kind, int_value, float_bits, text_value FROM entries");
+    // Only a file that cannot be written still holds such rows; they are not read.
+    const std::string beyond = firstText(
+        fmt::format("SELECT count(*) FROM entries WHERE {}", kOversized).c_str(), "cannot read it");
+    if (beyond != "0") {
+      log::warn("the store {} holds {} values beyond the store's limits; they are skipped", path_,
+                beyond);
+    }
+    const Statement rows = prepare(
+        fmt::format(
+            "SELECT key, kind, int_value, float_bits, text_value FROM entries WHERE NOT ({})",
+            kOversized)
+            .c_str());
     while (step(rows.get(), "cannot read its values")) {
       std::string key = columnText(rows.get(), 0);
       bool widened = false;
@@ -319,8 +361,22 @@ class Disk {
     return false;
   }
   const std::string& error() const { return error_; }
-  // Lets the next commits wait for another program writing the file, as opening does.
-  void waitForTheFile() { sqlite3_busy_timeout(db_.get(), kOpenWaitMs); }
+  // Lets the next commits wait up to `ms` for another program writing the file.
+  void waitForTheFile(int ms) { sqlite3_busy_timeout(db_.get(), ms); }
+
+  // Whether the file this store holds is still the one at its path: false once it, or its
+  // folder, has been deleted or replaced.
+  bool stillAtPath() const {
+    struct stat held {};
+    struct stat there {};
+    if (::fstat(held_.get(), &held) != 0) return true;
+    if (::stat(path_.c_str(), &there) != 0) return errno != ENOENT && errno != ENOTDIR;
+    return held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+  }
+
+  // Lets go of a file that is no longer at the path. Closing then leaves the files at the path
+  // alone: it neither folds the log into the file nor deletes the log, both by name.
+  void abandon() { sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
 
  private:
   bool put(std::string_view key, const Value& value) {
@@ -331,17 +387,64 @@ class Disk {
 
   // One game plays on one record: the file is locked for this store's life, apart from the locks
   // SQLite takes for its transactions, and a second store finds it held.
-  void holdFile() {
+  void holdFile(int waitMs) {
+    const bool existed = fs::exists(fs::symlink_status(path_));
     held_ = FileDescriptor(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (!held_) throw OpenFailure(Fault::Elsewhere, fmt::format("cannot open it: {}", errnoText()));
+    // A new file's name is on the disk only once its folder is: a power cut must not take the
+    // whole record with it.
+    if (!existed) syncFolder();
     for (int tries = 0; ::flock(held_.get(), LOCK_EX | LOCK_NB) != 0; ++tries) {
       if (errno != EWOULDBLOCK) {
         throw OpenFailure(Fault::Elsewhere, fmt::format("cannot lock it: {}", errnoText()));
       }
-      if (tries * kLockRetryMs >= kOpenWaitMs) {
+      if (tries * kLockRetryMs >= waitMs) {
         throw OpenFailure(Fault::InUse, "another program holds its lock");
       }
       ::usleep(kLockRetryMs * 1000);
+    }
+  }
+
+  void syncFolder() const {
+    const fs::path parent = fs::path(path_).parent_path();
+    const FileDescriptor folder(
+        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) ::fsync(folder.get());
+  }
+
+  // Rows beyond the store's limits go, in one commit, to a store file of their own beside the
+  // record (`<path>.aside-<UTC time>`), so that nothing is lost and the record never reads them
+  // again. Finding a key's place in the record compares it with the rows on the way, and SQLite
+  // reads a row that spills over its page whole to compare it: one huge row slows every commit
+  // by the time it takes to read it, until it is gone.
+  void setAsideOversized() {
+    const std::string count = firstText(
+        fmt::format("SELECT count(*) FROM entries WHERE {}", kOversized).c_str(), "cannot read it");
+    if (count == "0") return;
+    const std::string aside = freeName(path_ + ".aside");
+    try {
+      const Statement attach = prepare("ATTACH DATABASE ?1 AS aside");
+      if (!bindText(attach.get(), 1, aside)) throw OpenFailure(Fault::Elsewhere, "out of memory");
+      step(attach.get(), "cannot make the file");
+      run(fmt::format(kCreateTable, "aside.").c_str());
+      run("BEGIN IMMEDIATE");
+      run(fmt::format("INSERT INTO aside.entries SELECT * FROM main.entries WHERE {}", kOversized)
+              .c_str());
+      run(fmt::format("DELETE FROM main.entries WHERE {}", kOversized).c_str());
+      run("COMMIT");
+      run("DETACH DATABASE aside");
+      log::warn(
+          "the store {} held {} values beyond the store's limits (keys of {} bytes, values "
+          "of {}); they are set aside in {}",
+          path_, count, SqliteStore::kLargestKey, SqliteStore::kLargestText, aside);
+    } catch (const OpenFailure& failure) {
+      // Left where they are, they are still never read.
+      sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_exec(db_.get(), "DETACH DATABASE aside", nullptr, nullptr, nullptr);
+      log::error(
+          "the store {} holds {} values beyond the store's limits and cannot set them "
+          "aside in {} ({}); they are skipped",
+          path_, count, aside, failure.what());
     }
   }
 
@@ -440,21 +543,10 @@ class Disk {
   std::string error_;
 };
 
-bool nameTaken(const std::string& name) {
-  if (fs::exists(fs::symlink_status(name))) return true;
-  return std::ranges::any_of(kCompanions, [&](std::string_view suffix) {
-    return fs::exists(fs::symlink_status(name + std::string(suffix)));
-  });
-}
-
 // Renames the file at `path` and its companions to `<path>.corrupt-<UTC time>`, numbering the
 // name when it is taken, and returns the file's new name. Throws filesystem_error.
 std::string moveAside(const std::string& path) {
-  const std::string stamp = fmt::format("{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::time(nullptr)));
-  std::string aside = fmt::format("{}.corrupt-{}", path, stamp);
-  for (int number = 2; nameTaken(aside); ++number) {
-    aside = fmt::format("{}.corrupt-{}-{}", path, stamp, number);
-  }
+  const std::string aside = freeName(path + ".corrupt");
   // The companions go first: a fresh store must never start beside the old write-ahead log,
   // which SQLite would replay into it.
   for (std::string_view suffix : kCompanions) {
@@ -469,7 +561,8 @@ std::string moveAside(const std::string& path) {
 
 // Opens the store at `path` and loads its values; a file that is at fault is moved aside and a
 // fresh store started. Throws when no writable store can be kept at `path`.
-std::unique_ptr<Disk> openOrReplace(const std::string& path, MemoryStore& values) {
+std::unique_ptr<Disk> openOrReplace(const std::string& path, MemoryStore& values,
+                                    int waitMs = kOpenWaitMs) {
   // SQLite would make a store that vanishes on closing for either.
   if (path.empty() || path == ":memory:") throw OpenFailure(Fault::Elsewhere, "it names no file");
   const fs::path parent = fs::path(path).parent_path();
@@ -481,7 +574,7 @@ std::unique_ptr<Disk> openOrReplace(const std::string& path, MemoryStore& values
   if (readOnlyFile(path)) throw OpenFailure(Fault::ReadOnly, "it or its folder cannot be written");
 
   try {
-    auto disk = std::make_unique<Disk>(path, false);
+    auto disk = std::make_unique<Disk>(path, false, waitMs);
     disk->loadInto(values);
     return disk;
   } catch (const OpenFailure& failure) {
@@ -496,7 +589,7 @@ std::unique_ptr<Disk> openOrReplace(const std::string& path, MemoryStore& values
     }
     log::error("the store {} is unusable ({}); moved it to {} and started a fresh store", path,
                failure.what(), aside);
-    return std::make_unique<Disk>(path, false);
+    return std::make_unique<Disk>(path, false, waitMs);
   }
 }
 
@@ -522,11 +615,23 @@ std::string keysOf(const Pending& pending, bool eraseFirst) {
 class SqliteStore::Impl {
  public:
   explicit Impl(std::string path) : path_(std::move(path)) {}
-  // Changes that could not be saved in play get one last try, which may wait for the file.
+  // Unless the closing save has been tried since the last change: what it said was lost stays so.
   ~Impl() {
-    if (!disk_ || (pending_.empty() && !eraseFirst_)) return;
-    disk_->waitForTheFile();
-    commit();
+    if (!closeTried_) saveBeforeClosing();
+  }
+
+  // Changes that could not be saved in play get one last try, which may wait for the file;
+  // false when some are still not saved, which the log then says.
+  bool saveBeforeClosing() {
+    closeTried_ = true;
+    if (!waiting()) return true;
+    closing_ = true;
+    commit(kCloseWaitMs);
+    closing_ = false;
+    if (!waiting()) return true;
+    log::error("the store {}: {} could not be saved before the game closed ({}); they are lost",
+               path_, keysOf(pending_, eraseFirst_), lastError_);
+    return false;
   }
 
   // Opens the file; when it cannot be written, reads what it can and keeps changes in memory.
@@ -561,32 +666,56 @@ class SqliteStore::Impl {
   void set(std::string_view key, Value value) {
     // Setting what a key already holds changes nothing, so nothing is committed.
     if (const std::optional<Value> held = values_.get(key); held && sameBits(*held, value)) return;
-    if (disk_) pending_[std::string(key)] = value;
+    closeTried_ = false;
+    if (!withinLimits(key, value)) {
+      const std::string* text = std::get_if<std::string>(&value);
+      log::error(
+          "the store {}: a value of {} bytes under a key of {} is beyond the store's "
+          "limits; it is kept for this run only",
+          path_, text ? text->size() : sizeof(int32_t), key.size());
+    } else if (saving()) {
+      pending_[std::string(key)] = value;
+    }
     values_.set(key, std::move(value));
   }
 
   void remove(std::string_view key) {
     if (!values_.get(key)) return;
-    if (disk_) pending_[std::string(key)] = std::nullopt;
+    closeTried_ = false;
+    if (saving()) pending_[std::string(key)] = std::nullopt;
     values_.remove(key);
   }
 
   void removeAll() {
+    closeTried_ = false;
     pending_.clear();
-    eraseFirst_ = disk_ != nullptr;
+    eraseFirst_ = saving();
     values_.removeAll();
   }
 
   // Commits what changed since the last commit that succeeded, the changes of failed commits
-  // included.
-  void commit() {
-    if (!disk_ || (pending_.empty() && !eraseFirst_)) return;
-    if (!disk_->commit(pending_, eraseFirst_)) {
-      healthy_ = false;
-      log::error(
-          "the store {}: cannot save {}: {}; the changes are kept in memory and saved with the "
-          "next commit that succeeds",
-          path_, keysOf(pending_, eraseFirst_), disk_->error());
+  // included. `waitMs`: how long to wait for a file that has to be opened anew.
+  void commit(int waitMs = 0) {
+    if (!waiting()) return;
+    if (!disk_ && !reopen(waitMs)) return;
+    if (waitMs > 0) disk_->waitForTheFile(waitMs);
+    const bool saved = disk_->commit(pending_, eraseFirst_);
+    if (waitMs > 0) disk_->waitForTheFile(0);
+    // Saved or not, it went into a file nobody will find again.
+    if (!disk_->stillAtPath()) {
+      lost();
+      if (reopen(waitMs)) commit(waitMs);
+      return;
+    }
+    if (!saved) {
+      lastError_ = disk_->error();
+      stopSaving();
+      if (!closing_) {
+        log::error(
+            "the store {}: cannot save {}: {}; the changes are kept in memory and saved with the "
+            "next commit that succeeds",
+            path_, keysOf(pending_, eraseFirst_), lastError_);
+      }
       return;
     }
     pending_.clear();
@@ -598,6 +727,7 @@ class SqliteStore::Impl {
 
   std::vector<Entry> entries() const { return values_.entries(); }
   bool healthy() const { return healthy_; }
+  int savingStops() const { return savingStops_; }
   Access access() const { return access_; }
   void setCommitObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
@@ -617,6 +747,60 @@ class SqliteStore::Impl {
     return true;
   }
 
+  static bool withinLimits(std::string_view key, const Value& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    return key.size() <= kLargestKey && (text == nullptr || text->size() <= kLargestText);
+  }
+
+  // Whether changes are to be committed: the file could be written when the store opened.
+  bool saving() const { return disk_ || access_ == Access::Writable; }
+  // Whether there are changes that no commit has saved yet.
+  bool waiting() const { return saving() && (!pending_.empty() || eraseFirst_); }
+
+  void stopSaving() {
+    if (healthy_) ++savingStops_;
+    healthy_ = false;
+  }
+
+  // The file the store wrote to was deleted or replaced (its folder deleted, say): what was
+  // committed since is in no file at the path. The whole record is written anew there, and the
+  // player is told, as for a commit that failed.
+  void lost() {
+    log::error(
+        "the store {}: its file was deleted or replaced during play; the whole record is "
+        "written anew at its path",
+        path_);
+    disk_->abandon();
+    disk_.reset();
+    ++savingStops_;
+    healthy_ = false;
+    lastError_ = "its file was deleted or replaced";
+    pending_.clear();
+    for (Entry& entry : values_.entries()) {
+      if (withinLimits(entry.key, entry.value)) pending_[entry.key] = std::move(entry.value);
+    }
+    eraseFirst_ = true;
+  }
+
+  // Takes hold of the file at the path again, as opening does, for a record to be written anew:
+  // whatever the file there holds is replaced by the whole record at the next commit.
+  bool reopen(int waitMs) {
+    try {
+      MemoryStore replaced;
+      disk_ = openOrReplace(path_, replaced, waitMs);
+      log::info("the store {} holds the file at its path again", path_);
+      return true;
+    } catch (const std::exception& failure) {
+      lastError_ = failure.what();
+      stopSaving();
+      log::error(
+          "the store {}: cannot write the record anew at its path ({}); the changes are "
+          "kept in memory and tried again with the next commit",
+          path_, lastError_);
+      return false;
+    }
+  }
+
   std::string path_;
   // Every value, so that reads never touch the disk and a change that could not be saved still
   // holds for this run.
@@ -627,6 +811,10 @@ class SqliteStore::Impl {
   bool eraseFirst_ = false;
   Access access_ = Access::MemoryOnly;
   bool healthy_ = false;
+  int savingStops_ = 0;
+  std::string lastError_;
+  bool closing_ = false;
+  bool closeTried_ = false;
   std::function<void()> observer_;
 };
 
@@ -668,6 +856,12 @@ std::vector<KeyValueStore::Entry> SqliteStore::entries() const {
 }
 bool SqliteStore::healthy() const {
   return impl_->healthy();
+}
+int SqliteStore::savingStops() const {
+  return impl_->savingStops();
+}
+bool SqliteStore::saveBeforeClosing() {
+  return impl_->saveBeforeClosing();
 }
 
 }  // namespace engine

@@ -77,6 +77,10 @@ class KeyValueStore {
   /// and the reason), until one succeeds again. The store still answers with every change made
   /// since it was opened, and the next commit that succeeds saves the failed ones with it.
   virtual bool healthy() const = 0;
+  /// How many times saving has stopped since the store was opened: each time healthy() turned
+  /// false, and each time the store found its file gone and wrote the record anew (after which
+  /// it may be healthy again at once). A store that cannot fail keeps 0.
+  virtual int savingStops() const { return 0; }
   /// Whether a Transaction is open on the store.
   bool inTransaction() const { return openTransactions_ > 0; }
 
@@ -112,13 +116,23 @@ class MemoryStore final : public KeyValueStore {
 
 /// Keeps values in an SQLite file. A change made outside a Transaction is committed before the
 /// call returns, the changes of a Transaction when it ends (setting the value a key holds, or
-/// removing an absent key, changes nothing and commits nothing); a crash or a kill of the process
-/// loses no commit that returned (a power cut may lose the last few, but never leaves the store
-/// damaged). The file is locked for the store's whole life, so a second store on it (another
-/// game on the same folder) finds it in use. A commit never waits for another program writing
-/// the file: it fails at once and is saved with the next commit that succeeds.
+/// removing an absent key, changes nothing and commits nothing); neither a crash, a kill of the
+/// process nor a power cut loses a commit that returned, as each is flushed to the disk. The file
+/// is locked for the store's whole life, so a second store on it (another game on the same
+/// folder) finds it in use. A commit never waits for another program writing the file: it fails
+/// at once and is saved with the next commit that succeeds. After each commit the store checks
+/// that its file is still the one at its path; when it was deleted or replaced (its folder
+/// deleted in play, say), the whole record is written anew at the path, which the store locks
+/// again, and savingStops() counts it.
 class SqliteStore final : public KeyValueStore {
  public:
+  /// The longest key the store reads or writes, in bytes.
+  static constexpr size_t kLargestKey = 4 * 1024;
+  /// The longest text value the store reads or writes, in bytes. A key or value beyond these
+  /// (which only another program can have put in the file) makes its row damaged: opening sets
+  /// such rows aside, and a key or value beyond them that is set is kept for the run only.
+  static constexpr size_t kLargestText = 1024 * 1024;
+
   /// What the store could make of its file.
   enum class Access {
     Writable,    ///< Read, and every commit goes to the file.
@@ -130,13 +144,20 @@ class SqliteStore final : public KeyValueStore {
   /// Opens the store in the file at `path`, creating it and its folder when missing. A file that
   /// cannot be used as a store (damaged, not a database, holding other tables) is renamed, with
   /// its `-wal`, `-shm` and `-journal` companions, to `<path>.corrupt-<UTC time>` and a fresh
-  /// store started in its place; a sound file that only cannot be written is read and kept. A
-  /// file held by another program is waited for at most half a second. Integers stored beyond 32
-  /// bits read as the nearest 32-bit value. Every such event is logged. Never returns null.
+  /// store started in its place; a sound file that only cannot be written is read and kept. Rows
+  /// beyond kLargestKey or kLargestText are moved, in one commit, to a store file of their own
+  /// beside it, `<path>.aside-<UTC time>`. A file held by another program is waited for at most
+  /// half a second. Integers stored beyond 32 bits read as the nearest 32-bit value. Every such
+  /// event is logged. Never returns null.
   static std::unique_ptr<SqliteStore> open(const std::string& path);
-  /// Gives changes that could not be saved one last try, waiting at most half a second for the
-  /// file.
+  /// Calls saveBeforeClosing(), unless it was called after the last change.
   ~SqliteStore() override;
+
+  /// Gives changes that could not be saved one last try, waiting at most 3 s for another
+  /// program writing the file. True when every change is saved (or none could be, the file being
+  /// read-only from the start); false, with an error in the log naming the keys lost, when some
+  /// are not.
+  bool saveBeforeClosing();
 
   /// What became of the file at open.
   Access access() const;
@@ -155,6 +176,8 @@ class SqliteStore final : public KeyValueStore {
   std::vector<Entry> entries() const override;
   /// See KeyValueStore::healthy; always false unless access() is Writable.
   bool healthy() const override;
+  /// See KeyValueStore::savingStops.
+  int savingStops() const override;
 
  protected:
   void commitTransaction() override;

@@ -22,13 +22,16 @@ int RoundHalfToEven(float value) {
 }  // namespace
 
 void ShakeCamera::onEnable() {
-  _shakeNotice = NoticeDispatcher::GetInstance().Subscribe(
-      NoticeConfig::NOTICE_SHAKE_CAMERA,
-      NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
+  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
+  _shakeNotice = bus.Subscribe(NoticeConfig::NOTICE_SHAKE_CAMERA,
+                               NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
+  _strikeNotice = bus.Subscribe(NoticeConfig::NOTICE_HIT_THE_OBSTACLE,
+                                NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
 }
 
 void ShakeCamera::onDisable() {
   _shakeNotice.reset();
+  _strikeNotice.reset();
   // A shake cut off half-way would leave the camera displaced for good.
   if (shake) {
     PutBack();

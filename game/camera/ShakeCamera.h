@@ -1,7 +1,8 @@
 #pragma once
-/// Shakes the object it sits on (a camera) in a decaying sine when NOTICE_SHAKE_CAMERA arrives;
-/// the bullet posts that notice when a super shot has resolved its hits. It listens only while
-/// enabled.
+/// Shakes the object it sits on (a camera) in a decaying sine when NOTICE_SHAKE_CAMERA arrives
+/// (the bullet posts it when a super shot has resolved its hits) and when NOTICE_HIT_THE_OBSTACLE
+/// does (a plain shot stopped by an obstacle: the jolt of the failure, in the moment before the
+/// fail card comes in). It listens only while enabled.
 ///
 /// A shake is `cycleCount` cycles of `cycleTime` seconds. In each cycle the local position moves
 /// by `positionShake` × s and the local Euler angles by `angleShake` × s, with s a sine over the
@@ -60,9 +61,9 @@ class ShakeCamera : public engine::Cloneable<ShakeCamera, engine::Behaviour> {
   glm::vec3 startPosition{0.0f};
   glm::vec3 startAngles{0.0f};
 
-  /// Listener of NOTICE_SHAKE_CAMERA; tag and data are not read. Starts a shake, or starts the
-  /// running one over from its own start values (so shakes that overlap never leave the camera
-  /// displaced).
+  /// Listener of NOTICE_SHAKE_CAMERA and NOTICE_HIT_THE_OBSTACLE; tag and data are not read. Starts
+  /// a shake, or starts the running one over from its own start values (so shakes that overlap
+  /// never leave the camera displaced).
   void OnNoticeShakeCamera(int tag, const std::any& data);
   /// Starts a shake when none runs, otherwise starts the running one over from its start values.
   void Restart();
@@ -78,8 +79,10 @@ class ShakeCamera : public engine::Cloneable<ShakeCamera, engine::Behaviour> {
   /// Start values kept, amplitudes and counters reset, cycle count taken from fCycleCount.
   void Reset();
   void PutBack();
-  /// NOTICE_SHAKE_CAMERA, heard while enabled.
+  /// NOTICE_SHAKE_CAMERA (a super shot's shake), heard while enabled.
   engine::ComponentSubscription _shakeNotice;
+  /// NOTICE_HIT_THE_OBSTACLE (the jolt of a failed shot), heard while enabled.
+  engine::ComponentSubscription _strikeNotice;
 };
 
 }  // namespace game

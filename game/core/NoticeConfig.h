@@ -19,7 +19,8 @@ struct NoticeConfig {
   static constexpr int NOTICE_HIT_THE_TARGET = 2;
   /// no tag; data: the bullet's first `BlastingPointData` (none when it had none). Posted by
   /// `BulletMove` when a plain shot in a normal level struck an obstacle; heard by
-  /// `StrategyManager::OnHitObstacleNotice`, which pauses the obstacles and opens a fail screen.
+  /// `StrategyManager::OnHitObstacleNotice`, which pauses the obstacles and opens a fail screen,
+  /// and by an enabled `ShakeCamera`, which jolts.
   static constexpr int NOTICE_HIT_THE_OBSTACLE = 3;
   /// no tag, no data. Posted by `StrategyManager::OnHitObstacleNotice` and by `Gun::OnShoot` when
   /// the shot's ray meets anything; heard by every begun strategy

@@ -20,6 +20,7 @@
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Debris.h"
 #include "game/shooting/Shooting.h"
+#include "game/shooting/StrikeFlash.h"
 
 namespace game {
 namespace {
@@ -208,6 +209,9 @@ void BulletMove::ResolvePlain() {
       StartOnHost(CreateBomb(_blastingPointDataList.front(), "bomb"), "the blast");
     Notify(NoticeConfig::NOTICE_PLAY_HIT_SOUND);
   } else if (hitTag == TagsConfig::TAG_OBSTACLE) {
+    // Started before the fail card opens, so the struck obstacle flashes from this frame on.
+    if (!_blastingPointDataList.empty())
+      StartOnHost(strike_flash::Play(_blastingPointDataList.front()), "the strike's flash");
     NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
     if (_blastingPointDataList.empty())
       bus.Post<NoticeConfig::NOTICE_HIT_THE_OBSTACLE>();

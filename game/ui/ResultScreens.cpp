@@ -1,5 +1,7 @@
 #include "game/ui/ResultScreens.h"
 
+#include <algorithm>
+
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectable.h"
 #include "game/config/ResManager.h"
@@ -15,6 +17,36 @@ namespace game::result_screens {
 using screen_parts::Child;
 using screen_parts::Widget;
 
+namespace {
+
+// Levels of the run of five that `level` belongs to, cleared before it (level 1 is the first of
+// its run; below 1 counts as 1).
+int LevelsClearedBefore(int level) {
+  return (std::max(level, 1) - 1) % CELLS;
+}
+
+// The last level of the run of five that `level` belongs to: the bonus level comes after it.
+int RunEnd(int level) {
+  return std::max(level, 1) + (CELLS - 1 - LevelsClearedBefore(level));
+}
+
+// The caption for a player whose next level to clear is `first`, in the run that ends at
+// `runEnd`. The last level played leads to the all-done screen, not to a bonus level.
+std::string RoadCaption(int first, int runEnd) {
+  const int last = PlayerInfoManager::LastLevel();
+  if (runEnd >= last) {
+    const int toFinish = last - first + 1;
+    if (toFinish <= 1) return I18nManager::GetString("finishOneToGo");
+    return I18nManager::GetString("finishToGo", {std::to_string(toFinish)});
+  }
+  const int toBonus = runEnd - first + 1;
+  if (toBonus <= 0) return I18nManager::GetString("bonusNext");
+  if (toBonus == 1) return I18nManager::GetString("bonusOneToGo");
+  return I18nManager::GetString("bonusToGo", {std::to_string(toBonus)});
+}
+
+}  // namespace
+
 engine::ui::Text* SetLayeredText(const engine::Object* root, std::string_view name,
                                  const std::string& text, std::string_view where) {
   auto* shadow = Widget<engine::ui::Text>(root, name, "Text", where);
@@ -25,15 +57,24 @@ engine::ui::Text* SetLayeredText(const engine::Object* root, std::string_view na
   return shadow;
 }
 
-ScoreCard SetScoreCard(const engine::Object* root, std::string_view where) {
+ScoreCard SetScoreCard(const engine::Object* root, const std::string& road,
+                       std::string_view where) {
   const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
   ScoreCard card;
   card.score = SetLayeredText(root, "text_score", std::to_string(player.Score()), where);
   card.best = SetLayeredText(
       root, "text_score_best",
       I18nManager::GetString("best") + ":" + std::to_string(player.BestScore()), where);
-  SetLayeredText(root, "text_next", I18nManager::GetString("bonus"), where);
+  SetLayeredText(root, "text_next", road, where);
   return card;
+}
+
+std::string FailRoadCaption(int level) {
+  return RoadCaption(level, RunEnd(level));
+}
+
+std::string SuccessRoadCaption(int level) {
+  return RoadCaption(level + 1, RunEnd(level));
 }
 
 Covers FindCovers(const engine::Object* root, std::string_view where) {
@@ -46,9 +87,9 @@ Covers FindCovers(const engine::Object* root, std::string_view where) {
 }
 
 void ShowFailCovers(const Covers& covers, int level) {
-  const int cleared = level % CELLS;
+  const int cleared = LevelsClearedBefore(level);
   for (int n = 1; n <= CELLS; ++n)
-    screen_parts::SetShown(covers[static_cast<std::size_t>(n - 1)].get(), n < cleared);
+    screen_parts::SetShown(covers[static_cast<std::size_t>(n - 1)].get(), n <= cleared);
 }
 
 void ShowSuccessCovers(const Covers& covers, int level) {

@@ -34,17 +34,27 @@ struct ScoreCard {
   engine::Handle<engine::ui::Text> score;
   engine::Handle<engine::ui::Text> best;
 };
-/// Fills the score card under `root`: "text_score" with the score, "text_score_best" with
-/// caption "best", ":" and the best score, and "text_next" with caption "bonus", each in both
-/// layers; a missing part is logged naming `where`.
-ScoreCard SetScoreCard(const engine::Object* root, std::string_view where);
+/// Fills the score card under `root`: "text_score" with the score and "text_score_best" with
+/// caption "best", ":" and the best score, each in both layers, and "text_next" with `road`
+/// (FailRoadCaption or SuccessRoadCaption); a missing part is logged naming `where`.
+ScoreCard SetScoreCard(const engine::Object* root, const std::string& road, std::string_view where);
+
+/// What a fail card of `level` says of the way to the next bonus level: the levels still to
+/// clear, the failed one included ("4 levels to the bonus level" at level 7, "1 level to the
+/// bonus level" at level 10). Where no bonus level comes before the last level played is over,
+/// it counts the levels to the finish instead ("1 level to the finish" on the last one).
+std::string FailRoadCaption(int level);
+/// The same on the success card of `level`, the level just cleared: "3 levels to the bonus
+/// level" at level 7, "Bonus level next!" at level 10.
+std::string SuccessRoadCaption(int level);
 
 /// The covers of the cells "bonus1" … "bonus5" under the child "bonus" of `root`, in order; a
 /// missing one is logged naming `where` and stays null.
 Covers FindCovers(const engine::Object* root, std::string_view where);
 
-/// The fail screens' covers at `level`: cover n (1 to 5) shows when n < level mod 5, the levels
-/// cleared before the failed one in its run of five.
+/// The fail screens' covers at `level`: the levels of its run of five cleared before the failed
+/// one, so cover n (1 to 5) shows when n <= (level − 1) mod 5 (level 7: cover 1; level 10:
+/// covers 1 to 4).
 void ShowFailCovers(const Covers& covers, int level);
 /// The success screen's covers at `level`, the level just cleared: with m = level mod 5, cover
 /// index i (0 to 4) shows when i < m, and all five show when m = 0.

@@ -52,11 +52,15 @@ void Show(engine::Scene& scene) {
 }  // namespace
 
 void SaveNotice::OnFrameUpdate(engine::Scene& scene, const engine::KeyValueStore& store) {
-  if (store.healthy()) {
+  // A record written anew after its file went missing may save again by the next look, but
+  // what was committed to the lost file was not kept where the game will find it.
+  const bool stoppedSinceLastLook = store.savingStops() > _stopsSeen;
+  _stopsSeen = store.savingStops();
+  if (store.healthy() && !stoppedSinceLastLook) {
     _told = false;
     return;
   }
-  if (_told) return;
+  if (_told && !stoppedSinceLastLook) return;
   _told = true;
   Logger::LogWarning("told the player that progress can't be saved right now");
   if (HeadlessTrace* trace = HeadlessTrace::Current()) trace->Write({{"saveNotice", TEXT}});

@@ -33,10 +33,12 @@ UI_FailPanel::UI_FailPanel(int uiId, int hideType) : UIBase(uiId, hideType) {}
 void UI_FailPanel::OnInit() {
   UIBase::OnInit();
   UIRoot(ResManager::GetResourcesSceneObject(PATH));
-  if (engine::Object* root = UIRoot())
+  if (engine::Object* root = UIRoot()) {
     FindWidgets(*root);
-  else
+    _entrance.Begin(*root);
+  } else {
     Logger::LogError(fmt::format("the fail screen's template \"{}\" cannot be made", PATH));
+  }
   OnRefreshData(0, {});
   OnInitEnd();
   _timeLeft = 1.0f;
@@ -52,7 +54,8 @@ void UI_FailPanel::FindWidgets(engine::Object& root) {
 
   tryAgain =
       result_screens::SetLayeredText(&root, "text_try", I18nManager::GetString("fail"), PATH);
-  const result_screens::ScoreCard card = result_screens::SetScoreCard(&root, PATH);
+  const result_screens::ScoreCard card =
+      result_screens::SetScoreCard(&root, result_screens::FailRoadCaption(player.Level()), PATH);
   scoreText = card.score;
   bestScoreText = card.best;
   if (Text* caption = Widget<Text>(revive, "Text", "Text", PATH))
@@ -93,6 +96,7 @@ void UI_FailPanel::Bind() {
 }
 
 void UI_FailPanel::OnFrameUpdate(float, float delta) {
+  _entrance.Advance(delta);
   if (!timeTick) return;
   _timeLeft -= delta / COUNTDOWN_SECONDS;
   if (Image* ring = timeImg.get()) ring->setFillAmount(_timeLeft);

@@ -17,6 +17,7 @@
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
 #include "engine/scene/subscription.h"
+#include "game/ui/CardEntrance.h"
 #include "game/ui/ResultScreens.h"
 #include "game/ui/UIBase.h"
 
@@ -46,7 +47,8 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
   void OnHide(int tag, const std::any& data) override;
   /// Nothing: the texts keep the values of the moment the screen opened.
   void OnRefreshData(int tag, const std::any& data) override;
-  /// Runs the countdown down by `delta` game seconds; an empty ring takes the skip.
+  /// Brings the card in and runs the countdown down by `delta` game seconds; an empty ring takes
+  /// the skip.
   void OnFrameUpdate(float time, float delta) override;
   /// Drops the subscriptions, then destroys the root.
   void OnDestroy() override;
@@ -76,6 +78,7 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
   float _timeLeft = 1.0f;
   /// The buttons' and notices' registrations, kept while the screen is shown.
   std::vector<engine::Subscription> _subscriptions;
+  CardEntrance _entrance;
 };
 
 }  // namespace game

@@ -18,12 +18,18 @@ void UI_FirstFailPanel::FindWidgets(engine::Object& root) {
   const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
   tryAgain =
       result_screens::SetLayeredText(&root, "text_try", I18nManager::GetString("fail"), PATH);
-  const result_screens::ScoreCard card = result_screens::SetScoreCard(&root, PATH);
+  const result_screens::ScoreCard card =
+      result_screens::SetScoreCard(&root, result_screens::FailRoadCaption(player.Level()), PATH);
   scoreText = card.score;
   bestScoreText = card.best;
 
   cover = result_screens::FindCovers(&root, PATH);
   result_screens::ShowFailCovers(cover, player.Level());
+  _entrance.Begin(root);
+}
+
+void UI_FirstFailPanel::OnFrameUpdate(float, float delta) {
+  _entrance.Advance(delta);
 }
 
 void UI_FirstFailPanel::OnBtnRestartClick() {

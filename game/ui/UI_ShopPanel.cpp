@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "engine/resources/resources.h"
 #include "engine/resources/template.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/sprite.h"
 #include "game/config/GameDataManager.h"
 #include "game/config/ResManager.h"
 #include "game/core/DataManager.h"
@@ -61,12 +63,14 @@ void Notify(int id, int tag = 0) {
 
 }  // namespace
 
-const std::array<UI_ShopPanel::ButtonBinding, 5> UI_ShopPanel::kButtons = {{
+const std::array<UI_ShopPanel::ButtonBinding, 7> UI_ShopPanel::kButtons = {{
     {&UI_ShopPanel::btn_close, &UI_ShopPanel::OnBtnCloseClick},
     {&UI_ShopPanel::gun_btn_watch, &UI_ShopPanel::OnGunBtnWatch},
     {&UI_ShopPanel::gun_btn_unlock, &UI_ShopPanel::OnGunBtnUnlock},
     {&UI_ShopPanel::target_btn_watch, &UI_ShopPanel::OnTargetBtnWatch},
     {&UI_ShopPanel::target_btn_unlock, &UI_ShopPanel::OnTargetBtnUnlock},
+    {&UI_ShopPanel::new_btn_use, &UI_ShopPanel::OnNewGunUse},
+    {&UI_ShopPanel::new_btn_later, &UI_ShopPanel::OnNewGunLater},
 }};
 
 const std::array<UI_ShopPanel::NoticeBinding, 5> UI_ShopPanel::kNotices = {{
@@ -93,6 +97,9 @@ void UI_ShopPanel::OnInit() {
   SetCaption(text_target, "target");
   SetCaption(gun_btn_unlock_text, "random_unlock");
   SetCaption(target_btn_unlock_text, "random_unlock");
+  SetCaption(new_text_title, "newGun");
+  SetCaption(new_btn_use_text, "useGun");
+  SetCaption(new_btn_later_text, "later");
   OnRefreshData(0, {});
   OnInitEnd();
 }
@@ -135,6 +142,14 @@ void UI_ShopPanel::FindWidgets(engine::Object& root) {
   target_btn_unlock = Widget<Button>(targetroot.get(), "btn_unlock", "Button");
   target_btn_unlock_text =
       Widget<Text>(target_btn_unlock ? &target_btn_unlock->object() : nullptr, "Text", "Text");
+
+  newGun = Child(&root, "newGun");
+  new_text_title = Widget<Text>(newGun.get(), "text_title", "Text");
+  new_img_icon = Widget<engine::ui::Image>(newGun.get(), "img_icon", "Image");
+  new_btn_use = Widget<Button>(newGun.get(), "btn_use", "Button");
+  new_btn_use_text = Widget<Text>(new_btn_use ? &new_btn_use->object() : nullptr, "Text", "Text");
+  new_btn_later = Widget<Button>(newGun.get(), "btn_later", "Button");
+  new_btn_later_text = Widget<Text>(newGun.get(), "btn_later", "Text");
 }
 
 void UI_ShopPanel::OnRefreshData(int, const std::any&) {
@@ -314,11 +329,14 @@ void UI_ShopPanel::OnGunBtnUnlock() {
   Logger::Log(fmt::format("unlock gun num={}", locked));
   if (locked == 1) {
     player.popY = 0;
-    // The gun and the coins it costs are one commit.
-    const auto commit = DataManager::Transaction();
-    player.UnlockGun(lastLocked);
-    player.AddGold(-cost());
+    {
+      // The gun and the coins it costs are one commit.
+      const auto commit = DataManager::Transaction();
+      player.UnlockGun(lastLocked);
+      player.AddGold(-cost());
+    }
     SetInputBlock(false);
+    ShowNewGun(lastLocked);
     return;
   }
   const int entries = static_cast<int>(_listGun.size());
@@ -343,12 +361,43 @@ void UI_ShopPanel::showRandomPickBox(std::vector<std::int32_t>& sequence) {
   }
   PlayerInfoManager& player = PlayerInfoManager::GetInstance();
   player.popY = 0;
-  // The coins and the gun they buy are one commit.
-  const auto commit = DataManager::Transaction();
-  player.AddGold(-GameDataManager::GetInstance().GetGunCostForRandomUnlock(
-      static_cast<int>(player.OwnedGunList().size())));
-  SetInputBlock(false);
-  player.UnlockGun(idToUnlockGun);
+  {
+    // The coins and the gun they buy are one commit.
+    const auto commit = DataManager::Transaction();
+    player.AddGold(-GameDataManager::GetInstance().GetGunCostForRandomUnlock(
+        static_cast<int>(player.OwnedGunList().size())));
+    SetInputBlock(false);
+    player.UnlockGun(idToUnlockGun);
+  }
+  ShowNewGun(idToUnlockGun);
+}
+
+void UI_ShopPanel::ShowNewGun(int id) {
+  if (!newGun) return;
+  _newGunId = id;
+  if (engine::ui::Image* icon = new_img_icon.get()) {
+    const GunData* config = GameDataManager::GetInstance().GetGunData(id);
+    std::shared_ptr<const engine::ui::Sprite> sprite;
+    if (config && GameContext::resources && !config->iconUrl.empty())
+      sprite =
+          GameContext::resources->load<engine::ui::Sprite>(ShopItem::ICON_FOLDER + config->iconUrl);
+    icon->setSprite(std::move(sprite));
+  }
+  SetShown(newGun.get(), true);
+}
+
+// The same as tapping the new gun's entry, so the two ways of choosing it cannot drift apart.
+void UI_ShopPanel::OnNewGunUse() {
+  const int id = std::exchange(_newGunId, 0);
+  SetShown(newGun.get(), false);
+  for (const engine::Handle<ShopItem>& item : _listGun)
+    if (item && item->Data().id == id) item->OnShopItemClick();
+}
+
+void UI_ShopPanel::OnNewGunLater() {
+  Notify(NoticeConfig::NOTICE_PLAY_BUTTON);
+  _newGunId = 0;
+  SetShown(newGun.get(), false);
 }
 
 // The target page mirrors the gun page's random unlock, without the highlight run: a random

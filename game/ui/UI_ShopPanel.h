@@ -7,6 +7,10 @@
 /// (5, 10, 15 … gold), or won by the target page's random unlock. Each page also has a button
 /// that plays a rewarded video for gold, paid when the video completes while the shop is open.
 ///
+/// A gun won by the random unlock gets its moment: the shop's panel "newGun" shows it with a
+/// button that puts it in play at once, as tapping its entry would, and one that leaves it for
+/// later.
+///
 /// Made from "Prefabs/UI/shop/Shop", with its entries from "Prefabs/UI/shop/item_shop_gun" and
 /// "Prefabs/UI/shop/item_shop_target"; every child it uses is looked up by name and a missing one
 /// is logged. The shop opens on the gun tab; a list is built the first time its tab is shown.
@@ -23,6 +27,7 @@
 
 namespace engine::ui {
 class Button;
+class Image;
 class ScrollRect;
 class Text;
 class Toggle;
@@ -68,6 +73,8 @@ class UI_ShopPanel : public UIBase, public engine::Tracked {
   std::vector<engine::Handle<ShopItem>> BuildList(int type, int count, const char* path,
                                                   engine::Object* content);
   void SetInputBlock(bool shown);
+  /// Shows the gun `id`, just won, on the panel "newGun".
+  void ShowNewGun(int id);
   void showRandomPickBox(std::vector<std::int32_t>& sequence);
 
   // Buttons and toggles.
@@ -76,6 +83,8 @@ class UI_ShopPanel : public UIBase, public engine::Tracked {
   void OnGunBtnUnlock();
   void OnTargetBtnWatch();
   void OnTargetBtnUnlock();
+  void OnNewGunUse();
+  void OnNewGunLater();
   void OnToggleGunChangedListener(bool isOn);
   void OnToggleTargetChangedListener(bool isOn);
 
@@ -97,7 +106,7 @@ class UI_ShopPanel : public UIBase, public engine::Tracked {
     int id;
     NoticeHandler handler;
   };
-  static const std::array<ButtonBinding, 5> kButtons;
+  static const std::array<ButtonBinding, 7> kButtons;
   static const std::array<NoticeBinding, 5> kNotices;
 
   engine::Handle<engine::ui::Button> btn_close;
@@ -124,6 +133,15 @@ class UI_ShopPanel : public UIBase, public engine::Tracked {
   engine::Handle<engine::ui::Button> target_btn_unlock;
   engine::Handle<engine::ui::Text> target_btn_watch_text;
   engine::Handle<engine::ui::Text> target_btn_unlock_text;
+  engine::Handle<engine::Object> newGun;
+  engine::Handle<engine::ui::Image> new_img_icon;
+  engine::Handle<engine::ui::Button> new_btn_use;
+  engine::Handle<engine::ui::Button> new_btn_later;
+  engine::Handle<engine::ui::Text> new_text_title;
+  engine::Handle<engine::ui::Text> new_btn_use_text;
+  engine::Handle<engine::ui::Text> new_btn_later_text;
+  /// The gun on the panel "newGun"; 0 while the panel is not up.
+  int _newGunId = 0;
   std::vector<engine::Handle<ShopItem>> _listGun;
   std::vector<engine::Handle<ShopItem>> _listTarget;
   bool _builtGun = false;

@@ -29,7 +29,8 @@ void UI_SuccessPanel::FindWidgets(engine::Object& root) {
                                                 std::to_string(player.Level()) + "\n" +
                                                 I18nManager::GetString("clear"),
                                             PATH);
-  const result_screens::ScoreCard card = result_screens::SetScoreCard(&root, PATH);
+  const result_screens::ScoreCard card =
+      result_screens::SetScoreCard(&root, result_screens::SuccessRoadCaption(player.Level()), PATH);
   scoreText = card.score;
   bestScoreText = card.best;
   cover = result_screens::FindCovers(&root, PATH);

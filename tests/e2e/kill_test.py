@@ -3,11 +3,17 @@ after another, over a stretch of autoplayed play, a run of shop purchases and a 
 achievement claims, and after every kill the record must open, stand on a step the content has,
 hold exactly the coins the purchases and claims account for, and play on when relaunched.
 
+Each kill comes with a power cut (tests/support/power_cut.cpp, preloaded into the game): every
+record file loses what was written to it since its last fsync. The record the cut leaves must
+hold exactly what the kill alone left, the commit the game had just reported included, and the
+relaunch plays on from it.
+
 The stretches are chains: each launch starts from the record the last kill left and is killed
 right after its first commit; when that commit did not move the record on (a level's last step
 adds its score before the success screen moves to the next level), the next launch starts from
 the same record and is killed one commit later. So each launch is a kill right after a commit,
 and each relaunch from a killed record must play on to its own commit."""
+import itertools
 import json
 import os
 import shutil
@@ -20,6 +26,10 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 VELTRAP = sys.argv.pop(1) if len(sys.argv) > 1 else "veltrap"
+# How the power cut is preloaded: the variable (LD_PRELOAD, or QEMU_SET_ENV=LD_PRELOAD under an
+# emulator) and the library.
+PRELOAD = sys.argv.pop(1) if len(sys.argv) > 1 else None
+POWER_CUT = sys.argv.pop(1) if len(sys.argv) > 1 else None
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 # Kill points of the stretch of autoplayed play from a fresh record, and from level 20.
 STRETCH_KILLS = 100
@@ -32,10 +42,14 @@ GUN_PRICE = 90
 HUD = "Canvas/MapRoot/MainUI/Offset/"
 SHOP = "Canvas/UIRoot/Shop/Offset/img_bg/"
 TASKS = "Canvas/UIRoot/TaskUI/Offset/img_bg/scrollRect_achievements/Viewport/Content/"
-# Two random gun unlocks (each with its highlight run) and two targets bought by their own button.
+NEW_GUN = "Canvas/UIRoot/Shop/newGun/"
+# Two random gun unlocks (each with its highlight run and the new gun shown after it: the first
+# left for later, the second put in play at once) and two targets bought by their own button.
 PURCHASES = (f"1.0 tap {HUD}btn_prop\n"
              f"1.3 tap {SHOP}gunroot/btn_unlock\n"
+             f"3.6 tap {NEW_GUN}btn_later\n"
              f"4.0 tap {SHOP}gunroot/btn_unlock\n"
+             f"6.4 tap {NEW_GUN}btn_use\n"
              f"7.0 tap {SHOP}toggle_group/toggle_target\n"
              f"7.3 tap {SHOP}targetroot/scrollrect/Viewport/Content/item_shop_target_3/btn_reward\n"
              f"7.6 tap {SHOP}targetroot/scrollrect/Viewport/Content/item_shop_target_5/btn_reward\n")
@@ -61,17 +75,22 @@ def ids(text):
     return [int(part) for part in text.split("_")] if text and text.strip() else []
 
 
-def read_record(data):
-    """Every value of the record, or an AssertionError saying why it cannot be read."""
-    path = os.path.join(data, "record.db")
+def stored(path):
+    """Every value stored in the file at `path`, or an AssertionError saying why it cannot be
+    read."""
     db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
     try:
         verdict = db.execute("PRAGMA integrity_check").fetchone()[0]
         if verdict != "ok":
             raise AssertionError(f"the record is damaged: {verdict}")
-        values = dict(db.execute("SELECT key, COALESCE(int_value, text_value) FROM entries"))
+        return dict(db.execute("SELECT key, COALESCE(int_value, text_value) FROM entries"))
     finally:
         db.close()
+
+
+def read_record(data):
+    """Every value of the record, or an AssertionError saying why it cannot be read."""
+    values = stored(os.path.join(data, "record.db"))
     # As the game reads it: a missing key is 0 or "", and a level or step below 1 is 1.
     record = {"gold": 0, "score": 0, "accumulateGold": 0, "goldlevel": 0, "claim": "",
               "owned_gun_list": "", "owned_target_list": "", **values}
@@ -84,8 +103,10 @@ def position(record):
     return tuple(record.get(key) for key in ("level", "step", "goldlevel", "goldstep"))
 
 
-def launch(data, kill_after=None, seconds=LAUNCH_SECONDS, script=None, autoplay=False):
-    """Runs the game on `data`; True when it was killed after its commit `kill_after`."""
+def launch(data, kill_after=None, seconds=LAUNCH_SECONDS, script=None, autoplay=False,
+           cut_at_write=None):
+    """Runs the game on `data`; True when it was killed after its commit `kill_after`, or by the
+    power cut just before its write `cut_at_write` to a record file."""
     args = [VELTRAP, "--headless", "--seconds", str(seconds), "--data-dir", data]
     if autoplay:
         args.append("--autoplay")
@@ -96,7 +117,18 @@ def launch(data, kill_after=None, seconds=LAUNCH_SECONDS, script=None, autoplay=
         args += ["--script", path]
     if kill_after:
         args += ["--kill-after-commits", str(kill_after)]
-    done = subprocess.run(args, capture_output=True, text=True, timeout=300)
+    env = dict(os.environ)
+    if POWER_CUT:
+        if PRELOAD == "LD_PRELOAD":
+            env["LD_PRELOAD"] = POWER_CUT
+        else:
+            env[PRELOAD.split("=")[0]] = f"{PRELOAD.split('=')[1]}={POWER_CUT}"
+        # The sanitizers' library need not come first: the cut only passes calls on.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "verify_asan_link_order=0"]))
+        if cut_at_write:
+            env["VELTRAP_POWER_CUT_AT_WRITE"] = str(cut_at_write)
+    done = subprocess.run(args, capture_output=True, text=True, timeout=300, env=env)
     if done.returncode == -9:
         return True
     if done.returncode != 0:
@@ -133,10 +165,34 @@ class Findings:
     def __init__(self):
         self.faults = []
         self.kills = 0
+        self.cuts = 0
+        self.writes_cut = 0
 
     def check(self, where, condition, what):
         if not condition:
             self.faults.append(f"{where}: {what}")
+
+    def check_power_cut(self, where, data):
+        """The record after the power cut holds what the kill alone left in it."""
+        if not POWER_CUT:
+            return
+        killed = os.path.join(data, "record.db.before-cut")
+        try:
+            reported = stored(killed)
+            kept = stored(os.path.join(data, "record.db"))
+        except (sqlite3.Error, AssertionError) as error:
+            self.check(where, False, f"after the power cut the record does not open: {error}")
+            return
+        finally:
+            for suffix in ("", "-wal", "-shm"):
+                if os.path.exists(killed + suffix):
+                    os.remove(killed + suffix)
+        self.cuts += 1
+        lost = {key: (value, kept.get(key)) for key, value in reported.items()
+                if kept.get(key) != value}
+        lost.update({key: (None, value) for key, value in kept.items() if key not in reported})
+        self.check(where, not lost, f"the power cut lost what the game had saved (saved, kept): "
+                                    f"{lost}")
 
 
 def check_step(findings, where, record):
@@ -161,6 +217,7 @@ def chain(folder, start, kills, findings):
             findings.check(where, False, "the relaunch played on to no commit")
             return covered
         findings.kills += 1
+        findings.check_power_cut(where, work)
         try:
             record = read_record(work)
         except (sqlite3.Error, AssertionError) as error:
@@ -191,7 +248,9 @@ def chain(folder, start, kills, findings):
 
 def scripted(folder, start, script, seconds, findings, check):
     """Kills after each commit of one scripted run from `start`, each checked, then relaunched
-    with the same script and checked again; gives the number of commits of the run."""
+    with the same script and checked again; then, with the power cut, cuts the power just before
+    each write of the run to a record file in turn, each checked. Gives the number of commits of
+    the run."""
     commits = 0
     # Each kill point in turn, until a run ends before its kill.
     while True:
@@ -199,12 +258,30 @@ def scripted(folder, start, script, seconds, findings, check):
         copy_record(start, work)
         where = f"{os.path.basename(folder)} kill after commit {commits + 1}"
         if not launch(work, kill_after=commits + 1, seconds=seconds, script=script):
+            if POWER_CUT:
+                cut_at_each_write(folder, start, script, seconds, findings, check)
             return commits
         commits += 1
         findings.kills += 1
+        findings.check_power_cut(where, work)
         check(where, read_record(work))
         launch(work, seconds=seconds, script=script)
         check(where + ", relaunched", read_record(work))
+
+
+def cut_at_each_write(folder, start, script, seconds, findings, check):
+    """Cuts the power just before each write of one scripted run to a record file in turn, the
+    writes inside a commit and those of the closing checkpoint included, until a run ends before
+    its cut."""
+    for write in itertools.count(1):
+        work = os.path.join(folder, "work")
+        copy_record(start, work)
+        if not launch(work, seconds=seconds, script=script, cut_at_write=write):
+            return
+        where = f"{os.path.basename(folder)} power cut at write {write}"
+        findings.writes_cut += 1
+        findings.check_power_cut(where, work)
+        check(where, read_record(work))
 
 
 class KillAtEveryCommit(unittest.TestCase):
@@ -254,12 +331,15 @@ class KillAtEveryCommit(unittest.TestCase):
                                                   [pool.submit(t) for t in tasks]]
 
         steps = sorted(set(early) | set(late))
-        print(f"\nkill test: {findings.kills} kills, each right after a commit, in "
+        cut = (f" and with a power cut ({findings.cuts} cuts checked)" if POWER_CUT else "")
+        print(f"\nkill test: {findings.kills} kills, each right after a commit{cut}, in "
               f"{time.monotonic() - started:.0f} s: {len(early)} over autoplayed play from a "
               f"fresh record (to level {early[-1][0] if early else '-'}), {len(late)} from level "
               f"20 (to level {late[-1][0] if late else '-'}), {len(steps)} steps killed in; "
               f"{purchases} (every commit) of 2 gun unlocks and 2 target purchases; "
-              f"{claims} (every commit) of 2 claims; {len(findings.faults)} faults found",
+              f"{claims} (every commit) of 2 claims; "
+              f"{findings.writes_cut} power cuts just before each write of those two runs; "
+              f"{len(findings.faults)} faults found",
               file=sys.stderr)
         for fault in findings.faults[:20]:
             print("  " + fault, file=sys.stderr)
@@ -267,6 +347,9 @@ class KillAtEveryCommit(unittest.TestCase):
         self.assertGreaterEqual(len(early) + len(late), STRETCH_KILLS + LATE_STRETCH_KILLS)
         self.assertGreaterEqual(purchases, 4)
         self.assertGreaterEqual(claims, 2)
+        if POWER_CUT:
+            self.assertEqual(findings.cuts, findings.kills + findings.writes_cut)
+            self.assertGreater(findings.writes_cut, 0)
 
 
 if __name__ == "__main__":

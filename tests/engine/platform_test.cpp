@@ -5,8 +5,12 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -328,6 +332,43 @@ TEST_F(DummyVideoApp, MouseClicksReachTheUiAndClosingTheWindowQuits) {
   push(SDL_QUIT);
   EXPECT_FALSE(app->frame(0.1f));
   EXPECT_TRUE(app->quitRequested());
+}
+
+// Each of the signals that ask a program to end in order ends the loop as the close button does,
+// with or without a window, and the app gives the signals back as it found them.
+void expectEachCloseSignalEndsTheLoop(const std::function<std::unique_ptr<App>()>& make) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    {
+      ButtonScene stage;
+      const std::unique_ptr<App> app = make();
+      app->attach(stage.scene);
+      EXPECT_TRUE(app->frame(0.1f));
+      raise(signal);
+      EXPECT_FALSE(app->frame(0.1f)) << "the frame that sees it is the last";
+      EXPECT_TRUE(app->quitRequested());
+      app->detach();
+    }
+    struct sigaction after {};
+    sigaction(signal, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+  }
+}
+
+TEST(HeadlessApp, EachCloseSignalEndsTheLoopAsTheCloseButtonDoes) {
+  expectEachCloseSignalEndsTheLoop([] {
+    AppDesc desc;
+    desc.headless = true;
+    return std::make_unique<App>(desc);
+  });
+}
+
+TEST_F(DummyVideoApp, EachCloseSignalEndsTheLoopAsTheCloseButtonDoes) {
+  app->detach();
+  app.reset();
+  expectEachCloseSignalEndsTheLoop([] { return std::make_unique<App>(); });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -540,6 +542,151 @@ TEST_F(StoreTest, ACommitThatFindsAnotherProgramWritingFailsAndIsSavedWithTheNex
     other.run("ROLLBACK");
   }
   EXPECT_EQ(SqliteStore::open(file)->getInt("at the end"), 4);
+}
+
+TEST_F(StoreTest, AChangeStillBlockedWhenTheGameClosesIsWaitedForAndThenSaidToBeLost) {
+  const std::string file = path("store.db");
+  for (const bool letGo : {true, false}) {
+    SCOPED_TRACE(letGo ? "the other program lets go within the wait" : "it never lets go");
+    logged_.clear();
+    {
+      const auto store = SqliteStore::open(file);
+      RawDatabase other(file);
+      other.run("BEGIN IMMEDIATE");
+      store->setInt("last change", letGo ? 1 : 2);
+      std::thread letting;
+      if (letGo) {
+        letting = std::thread([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+          other.run("ROLLBACK");
+        });
+      }
+      logged_.clear();
+      EXPECT_EQ(store->saveBeforeClosing(), letGo);
+      if (letting.joinable()) letting.join();
+      EXPECT_EQ(logged(engine::log::Severity::Error, {file, "'last change'", "lost"}), !letGo);
+      EXPECT_FALSE(logged(engine::log::Severity::Error, {"next commit"}))
+          << "nothing promises a later commit as the game closes";
+      if (!letGo) other.run("ROLLBACK");
+    }
+    EXPECT_EQ(SqliteStore::open(file)->getInt("last change"), 1);
+  }
+}
+
+// What can become of a record's file while the game plays on it.
+struct LostFile {
+  const char* name;
+  std::function<void(const fs::path& folder, const fs::path& file)> lose;
+};
+
+void PrintTo(const LostFile& lost, std::ostream* out) {
+  *out << lost.name;
+}
+
+class LostFileTest : public StoreTest, public testing::WithParamInterface<LostFile> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    , LostFileTest,
+    testing::Values(LostFile{"ItsFolderDeleted", [](const fs::path& folder,
+                                                    const fs::path&) { fs::remove_all(folder); }},
+                    LostFile{"ItsFolderDeletedAndMadeAgain",
+                             [](const fs::path& folder, const fs::path&) {
+                               fs::remove_all(folder);
+                               fs::create_directories(folder);
+                             }},
+                    LostFile{"AnOlderCopyPutInItsPlace",
+                             [](const fs::path& folder, const fs::path& file) {
+                               const fs::path old = folder.parent_path() / "old.db";
+                               SqliteStore::open(old.string())->setInt("before", 0);
+                               fs::rename(old, file);
+                             }}),
+    [](const auto& lost) { return lost.param.name; });
+
+TEST_P(LostFileTest, IsWrittenAnewWithTheWholeRecordAndLockedAgain) {
+  const fs::path folder = folder_ / "data";
+  const std::string file = (folder / "store.db").string();
+  const auto store = SqliteStore::open(file);
+  store->setInt("before", 1);
+  GetParam().lose(folder, file);
+
+  store->setInt("after", 2);
+
+  EXPECT_EQ(store->savingStops(), 1) << "the player is told";
+  EXPECT_TRUE(store->healthy()) << "and it saves again at once";
+  EXPECT_TRUE(logged(engine::log::Severity::Error, {file, "deleted or replaced"}));
+  EXPECT_EQ(SqliteStore::open(file)->access(), SqliteStore::Access::InUse)
+      << "a second game on the new file is refused";
+  store->setInt("later", 3);
+  EXPECT_EQ(store->savingStops(), 1);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* rows = nullptr;
+  sqlite3_prepare_v2(raw, "SELECT key, int_value FROM entries ORDER BY key", -1, &rows, nullptr);
+  std::vector<std::pair<std::string, int>> saved;
+  while (sqlite3_step(rows) == SQLITE_ROW) {
+    saved.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)),
+                       sqlite3_column_int(rows, 1));
+  }
+  sqlite3_finalize(rows);
+  sqlite3_close(raw);
+  EXPECT_EQ(saved,
+            (std::vector<std::pair<std::string, int>>{{"after", 2}, {"before", 1}, {"later", 3}}));
+}
+
+TEST_F(StoreTest, RowsBeyondTheLimitsAreSetAsideInAFileOfTheirOwnAndNeverReadAgain) {
+  const std::string file = path("store.db");
+  SqliteStore::open(file)->setInt("gold", 40);
+  {
+    RawDatabase other(file);
+    other.run(
+        ("INSERT INTO entries (key, kind, text_value) VALUES ('huge', 'text', CAST(zeroblob(" +
+         std::to_string(SqliteStore::kLargestText + 1) + ") AS TEXT))")
+            .c_str());
+    other.run(("INSERT INTO entries (key, kind, int_value) VALUES (CAST(zeroblob(" +
+               std::to_string(SqliteStore::kLargestKey + 1) + ") AS TEXT) || 'k', 'int', 1)")
+                  .c_str());
+    other.run(("INSERT INTO entries (key, kind, text_value) VALUES ('largest', 'text', "
+               "CAST(zeroblob(" +
+               std::to_string(SqliteStore::kLargestText) + ") AS TEXT))")
+                  .c_str());
+  }
+
+  {
+    const auto store = SqliteStore::open(file);
+    EXPECT_TRUE(store->healthy());
+    EXPECT_EQ(store->getInt("gold"), 40);
+    EXPECT_EQ(store->getString("largest")->size(), SqliteStore::kLargestText);
+    EXPECT_EQ(store->entries().size(), 2u) << "nothing beyond the limits is read";
+  }
+  const std::vector<std::string> aside = filesStartingWith("store.db.aside-");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(logged(engine::log::Severity::Warning, {file, "2 values", aside.front()}));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path(aside.front()).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* rows = nullptr;
+  sqlite3_prepare_v2(raw, "SELECT count(*) FROM entries", -1, &rows, nullptr);
+  ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(rows, 0), 2) << "nothing is lost";
+  sqlite3_finalize(rows);
+  sqlite3_close(raw);
+
+  logged_.clear();
+  EXPECT_EQ(SqliteStore::open(file)->entries().size(), 2u);
+  EXPECT_EQ(filesStartingWith("store.db.aside-").size(), 1u) << "the record holds them no more";
+}
+
+TEST_F(StoreTest, AValueBeyondTheLimitsThatIsSetIsKeptForTheRunOnly) {
+  const std::string file = path("store.db");
+  {
+    const auto store = SqliteStore::open(file);
+    store->setString("huge", std::string(SqliteStore::kLargestText + 1, 'h'));
+    store->setInt(std::string(SqliteStore::kLargestKey + 1, 'k'), 1);
+    EXPECT_EQ(store->getString("huge")->size(), SqliteStore::kLargestText + 1);
+    EXPECT_TRUE(logged(engine::log::Severity::Error, {file, "beyond the store's limits"}));
+    EXPECT_TRUE(store->saveBeforeClosing());
+  }
+  EXPECT_EQ(SqliteStore::open(file)->entries(), std::vector<Entry>());
 }
 
 // Runs `body` in a child process and gives its exit status; a failed expectation in the child is

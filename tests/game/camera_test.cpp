@@ -213,6 +213,20 @@ TEST_F(AShake, IsHeardOnlyWhileEnabledAndPutsTheCameraBackWhenCutOff) {
   EXPECT_FALSE(shake.shake);
 }
 
+TEST_F(AShake, AlsoJoltsTheCameraWhenAShotIsStoppedByAnObstacle) {
+  auto& shake = camera.addComponent<ShakeCamera>();
+  shake.positionShake = {0.0f, 0.5f, 0.0f};
+  shake.cycleTime = 4 * kFrame;
+  auto& bus = NoticeDispatcher::GetInstance();
+  bus.Notify(NoticeConfig::NOTICE_HIT_THE_OBSTACLE);
+  Frame();
+  EXPECT_NEAR(camera.localPosition().y - kStart.y, 0.5f, kNear);
+  Frames(6 * 4);
+  EXPECT_EQ(camera.localPosition(), kStart);
+  shake.setEnabled(false);
+  EXPECT_EQ(bus.ListenerCount(NoticeConfig::NOTICE_HIT_THE_OBSTACLE), 0u);
+}
+
 // --- CameraFilter ---
 
 using TheFilter = CameraTest;

@@ -31,6 +31,7 @@
 #include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/PromptManager.h"
+#include "game/ui/CardEntrance.h"
 #include "game/ui/UIManager.h"
 #include "tests/support/screen_test_parts.h"
 
@@ -216,15 +217,15 @@ TEST_F(ResultScreens, EachOpensOverTheHudWithEveryChildFoundAndItsTextsSet) {
         {"text_score_best/text", "Best:1324"},
         {"tick_img/Text", "Revive"},
         {"text_skip", "Skip"},
-        {"text_next", "Bonus Level"},
-        {"text_next/text", "Bonus Level"}}},
+        {"text_next", "4 levels to the bonus level"},
+        {"text_next/text", "4 levels to the bonus level"}}},
       {UIConfig::UI_FIRST_FAIL,
        "FirstFailPage",
        {{"text_try/text", "Level Failed"},
         {"text_score/text", "1234"},
         {"text_score_best", "Best:1324"},
         {"text_score_best/text", "Best:1324"},
-        {"text_next/text", "Bonus Level"}}},
+        {"text_next/text", "4 levels to the bonus level"}}},
       {UIConfig::UI_SUCCESS,
        "SuccessPage",
        {{"text_try", "Level 7\nComplete!"},
@@ -232,7 +233,7 @@ TEST_F(ResultScreens, EachOpensOverTheHudWithEveryChildFoundAndItsTextsSet) {
         {"text_score/text", "1234"},
         {"text_score_best", "Best:1324"},
         {"text_score_best/text", "Best:1324"},
-        {"text_next/text", "Bonus Level"}}},
+        {"text_next/text", "3 levels to the bonus level"}}},
       {UIConfig::UI_GOLD_SUCCESS,
        "BonusCompletePage",
        {{"text_try", "Bonus Complete!"},
@@ -294,10 +295,10 @@ TEST_F(ResultScreens, WhileACardIsUpTipsAreKeptOffItOverAPanelTheyStandBelowIt) 
 
 TEST_F(ResultScreens, CoversShowTheClearedLevelsOfTheRunOfFiveByEachScreensRule) {
   const CoverCase cases[] = {
-      {1, {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}},  {5, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}},
+      {1, {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}},  {5, {1, 1, 1, 1, 0}, {1, 1, 1, 1, 1}},
       {6, {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}},  {7, {1, 0, 0, 0, 0}, {1, 1, 0, 0, 0}},
       {8, {1, 1, 0, 0, 0}, {1, 1, 1, 0, 0}},  {9, {1, 1, 1, 0, 0}, {1, 1, 1, 1, 0}},
-      {10, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}},
+      {10, {1, 1, 1, 1, 0}, {1, 1, 1, 1, 1}},
   };
   const std::pair<int, const char*> pages[] = {{UIConfig::UI_FAIL, "FailPage"},
                                                {UIConfig::UI_FIRST_FAIL, "FirstFailPage"},
@@ -310,6 +311,83 @@ TEST_F(ResultScreens, CoversShowTheClearedLevelsOfTheRunOfFiveByEachScreensRule)
       UIManager::OnCloseUI(id);
       Frames(1);
     }
+  }
+}
+
+struct RoadCase {
+  int level;
+  const char* fail;
+  const char* success;
+};
+
+TEST_F(ResultScreens, TheCardsCountTheLevelsToTheNextBonusLevelOrToTheFinish) {
+  // The shipped game has 50 levels played; a bonus level follows every fifth up to level 45.
+  const RoadCase cases[] = {
+      {1, "5 levels to the bonus level", "4 levels to the bonus level"},
+      {4, "2 levels to the bonus level", "1 level to the bonus level"},
+      {5, "1 level to the bonus level", "Bonus level next!"},
+      {6, "5 levels to the bonus level", "4 levels to the bonus level"},
+      {45, "1 level to the bonus level", "Bonus level next!"},
+      {46, "5 levels to the finish", "4 levels to the finish"},
+      {49, "2 levels to the finish", "1 level to the finish"},
+      {50, "1 level to the finish", nullptr},
+  };
+  for (const RoadCase& c : cases) {
+    Open(UIConfig::UI_FAIL, c.level, 2);
+    EXPECT_EQ(TextOf("FailPage/text_next/text"), c.fail) << "failing level " << c.level;
+    UIManager::OnCloseUI(UIConfig::UI_FAIL);
+    if (c.success) {
+      Open(UIConfig::UI_SUCCESS, c.level, 2);
+      EXPECT_EQ(TextOf("SuccessPage/text_next/text"), c.success) << "clearing level " << c.level;
+      UIManager::OnCloseUI(UIConfig::UI_SUCCESS);
+    }
+    Frames(1);
+  }
+}
+
+TEST_F(ResultScreens, ATapWhereTheShootButtonStandsNeverSkipsTheLevel) {
+  const std::string shootButton = "Canvas/MapRoot/MainUI/Offset/buttonShoot";
+  for (const float at : {0.0f, 0.4f, 0.5f, 1.0f, 2.0f}) {
+    Open(UIConfig::UI_FAIL, 4, 3);
+    Seconds(at);
+    const std::string taken = game::TapByPath(scene, shootButton);
+    EXPECT_NE(taken.find("is on top of it there"), std::string::npos) << at << " s: " << taken;
+    EXPECT_NE(UIManager::GetUI(UIConfig::UI_FAIL), nullptr) << at << " s in";
+    EXPECT_TRUE(posted.empty()) << at << " s in";
+    UIManager::OnCloseUI(UIConfig::UI_FAIL);
+    Frames(1);
+  }
+}
+
+TEST_F(ResultScreens, AFailCardLeavesTheStageInViewForAMomentThenComesInToItsPlace) {
+  using game::CardEntrance;
+  for (const auto& [id, page] :
+       {std::pair{UIConfig::UI_FAIL, std::string("FailPage")},
+        std::pair{UIConfig::UI_FIRST_FAIL, std::string("FirstFailPage")}}) {
+    const auto tpl = resources.load<engine::Template>("Prefabs/UI/" + page);
+    ASSERT_TRUE(tpl);
+    const auto colour = [](const Object* o) {
+      return o->getComponent<engine::ui::Graphic>()->color();
+    };
+    const auto place = [](const Object* o) {
+      return o->getComponent<engine::ui::RectTransform>()->anchoredPosition();
+    };
+    const Object& plan = tpl->root();
+    Open(id, 4, id == UIConfig::UI_FAIL ? 3 : 1);
+    EXPECT_EQ(colour(Find(page + "/backdrop")).a, 0.0f) << page << ": the stage in full view";
+    EXPECT_EQ(colour(Find(page + "/card")).a, 0.0f) << page;
+    Seconds(CardEntrance::HOLD_SECONDS * 0.9f);
+    EXPECT_EQ(colour(Find(page + "/backdrop")).a, 0.0f) << page << ": still in view";
+    Seconds(CardEntrance::ENTER_SECONDS + 0.05f);
+    for (const char* part : {"backdrop", "card", "text_try", "tick_img"}) {
+      const Object* shown = Find(page + "/" + part);
+      const Object* planned = plan.findChild(part);
+      EXPECT_EQ(colour(shown), colour(planned)) << page << "/" << part;
+      EXPECT_EQ(place(shown), place(planned)) << page << "/" << part;
+      EXPECT_EQ(shown->localScale(), planned->localScale()) << page << "/" << part;
+    }
+    UIManager::OnCloseUI(id);
+    Frames(1);
   }
 }
 

@@ -17,7 +17,9 @@ class SwitchedStore final : public engine::KeyValueStore {
   void removeAll() override {}
   std::vector<Entry> entries() const override { return {}; }
   bool healthy() const override { return saving; }
+  int savingStops() const override { return stops; }
   bool saving = true;
+  int stops = 0;
 };
 
 class SaveNoticeTest : public ::testing::Test {
@@ -61,6 +63,15 @@ TEST_F(SaveNoticeTest, TellsOnceWhenSavingStopsBrieflyAndAgainOnlyAfterItWorkedM
   store.saving = false;
   play(0.1f);
   EXPECT_TRUE(shown()) << "a new failure is told again";
+}
+
+TEST_F(SaveNoticeTest, TellsWhenTheRecordHadToBeWrittenAnewThoughItSavesAgainAtOnce) {
+  play(0.1f);
+  ++store.stops;
+  play(0.1f);
+  EXPECT_TRUE(shown());
+  play(game::SaveNotice::SHOWN_SECONDS + 1.0f);
+  EXPECT_FALSE(shown()) << "and it is told once";
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "game/shooting/Prompt.h"
 #include "game/shooting/PromptManager.h"
 #include "game/shooting/Shooting.h"
+#include "game/shooting/StrikeFlash.h"
 #include "game/stage/StrategyManager.h"
 #include "tests/support/refresh_rates.h"
 
@@ -378,6 +379,64 @@ TEST_F(Shooting, APlainShotThatMeetsAnObstacleFirstFailsTheLevel) {
   EXPECT_EQ(Count(NoticeConfig::NOTICE_PLAY_HIT_SOUND), 0);
   EXPECT_EQ(target.heldChunkCount(), target.chunkCount());
   EXPECT_EQ(host->chunkDetaches, 0);
+}
+
+TEST_F(Shooting, AnObstacleThatStopsAShotFlashesAndIsMarkedWhereItWasStruckForAMoment) {
+  PutTarget();
+  engine::Object& obstacle = PutObstacle("cube", 50.0f);
+  std::vector<engine::MeshRenderer*> parts;
+  obstacle.getComponentsInChildren(parts, true);
+  ASSERT_FALSE(parts.empty());
+  std::vector<glm::vec4> own;
+  for (engine::MeshRenderer* part : parts) own.push_back(part->sharedMaterial()->color());
+  MakeGun();
+
+  Shoot();
+  Run(0.2f);
+  ASSERT_EQ(Count(NoticeConfig::NOTICE_HIT_THE_OBSTACLE), 1);
+  const glm::vec4 flashed = parts.front()->sharedMaterial()->color();
+  EXPECT_GT(flashed.r - flashed.g, own.front().r - own.front().g) << "it turns hot red";
+  const engine::Object* mark = Find("StrikeMark");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_NEAR(mark->position().x, 50.4f, 0.05f) << "the mark stands where the shot struck";
+  EXPECT_EQ(mark->getComponent<engine::Collider>(), nullptr) << "no shot can meet the mark";
+
+  Run(game::strike_flash::SECONDS);
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    EXPECT_EQ(parts[i]->sharedMaterial()->color(), own[i])
+        << "part " << i << " has its colour back";
+  EXPECT_EQ(Find("StrikeMark"), nullptr);
+}
+
+TEST_F(Shooting, AnObstacleStruckAgainWhileItFlashesStillGetsItsOwnColoursBack) {
+  PutTarget();
+  engine::Object& obstacle = PutObstacle("cube", 50.0f);
+  auto* root = obstacle.getComponent<engine::MeshRenderer>();
+  ASSERT_NE(root, nullptr);
+  const glm::vec4 own = root->sharedMaterial()->color();
+  MakeGun();
+  BlastingPointData point;
+  point.position = glm::vec3(50.4f, kTargetRoot.y, kTargetRoot.z);
+  point.transform = &obstacle;
+  host->startSequence(game::strike_flash::Play(point));
+  Run(0.1f);
+  host->startSequence(game::strike_flash::Play(point));
+  Run(0.3f);
+  EXPECT_NE(root->sharedMaterial()->color(), own) << "the second flash is at its second pulse";
+  Run(game::strike_flash::SECONDS);
+  EXPECT_EQ(root->sharedMaterial()->color(), own);
+}
+
+TEST_F(Shooting, TheStrikesFlashEndsWithTheObstacleWhenTheLevelIsSkipped) {
+  PutTarget();
+  engine::Object& obstacle = PutObstacle("cube", 50.0f);
+  MakeGun();
+  Shoot();
+  Run(0.2f);
+  ASSERT_NE(Find("StrikeMark"), nullptr);
+  scene.destroy(*obstacle.parent());
+  Run(0.1f);
+  EXPECT_EQ(Find("StrikeMark"), nullptr);
 }
 
 TEST_F(Shooting, AFailEventGoesOutOnlyForAShotThatFailsTheLevel) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/graphics.h"
+#include "engine/ui/sprite.h"
 #include "game/core/NoticeConfig.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/ui/ShopItem.h"
@@ -59,6 +61,15 @@ class Shop : public test_support::ScreenStage {
     return std::count(spy->events.begin(), spy->events.end(), event) > 0;
   }
   bool Blocked() const { return Shown("UIRoot/Shop/blockInput"); }
+  bool NewGunShown() const { return Shown("UIRoot/Shop/newGun"); }
+  // The sprite on the new gun's panel, by its resource.
+  std::shared_ptr<const engine::ui::Sprite> NewGunIcon() const {
+    const engine::Object* icon = canvas.findPath("UIRoot/Shop/newGun/img_icon");
+    return icon ? icon->getComponent<engine::ui::Image>()->sprite() : nullptr;
+  }
+  std::shared_ptr<const engine::ui::Sprite> GunIcon(int id) {
+    return resources.load<engine::ui::Sprite>("Textures/ui/gun_" + std::to_string(id));
+  }
 };
 
 TEST_F(Shop, OpensFromTheHudOnTheGunTabWithItsCaptionsPricesAndNoEntryHighlighted) {
@@ -189,6 +200,50 @@ TEST_F(Shop, ThreeLockedGunsAreHighlightedTwentyFramesEachAndTheLastOneHighlight
   EXPECT_FALSE(Shown(GunEntry(picks.back()) + "/img_lock"));
   EXPECT_TRUE(Shown(GunEntry(picks.back()) + "/img_icon"));
   EXPECT_EQ(Highlighted(), std::vector<int>{});
+}
+
+TEST_F(Shop, AGunWonByTheRandomUnlockIsShownWithAButtonThatPutsItInPlayAtOnce) {
+  Own({1, 2, 3, 4, 5});
+  Player().Gold(90);
+  Frames(10);
+  Open();
+  EXPECT_FALSE(NewGunShown()) << "nothing is shown before a gun is won";
+  Tap(kShop + "gunroot/btn_unlock");
+  ASSERT_TRUE(NewGunShown());
+  EXPECT_EQ(NewGunIcon(), GunIcon(6));
+  EXPECT_NE(TryTap(kShop + "btn_close").find("newGun"), std::string::npos)
+      << "the panel stands over the shop";
+  EXPECT_EQ(Player().GunType(), 1) << "winning a gun does not choose it";
+
+  audio.played.clear();
+  Tap("UIRoot/Shop/newGun/btn_use");
+  EXPECT_FALSE(NewGunShown());
+  EXPECT_EQ(Player().GunType(), 6);
+  EXPECT_EQ(store.getInt(game::PlayerInfoManager::KEY_GUN_TYPE), 6) << "the next start builds it";
+  EXPECT_EQ(Highlighted(), std::vector<int>{6});
+  EXPECT_EQ(audio.played, std::vector<std::string>{"Audio/coin"}) << "the change sound";
+  Frames(10);
+  EXPECT_EQ(gunObj->childCount(), 1u) << "the won gun stands in play";
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+TEST_F(Shop, TheNewGunComesAfterTheLastHighlightAndCanBeLeftForLater) {
+  Own({1, 2, 3});
+  Player().Gold(100);
+  Open();
+  Tap(kShop + "gunroot/btn_unlock");
+  for (int frame = 0; frame < 200 && Blocked(); ++frame) {
+    EXPECT_FALSE(NewGunShown()) << "not while the picks run";
+    Frames(1);
+  }
+  const int won = Player().OwnedGunList().back();
+  ASSERT_TRUE(NewGunShown());
+  EXPECT_EQ(NewGunIcon(), GunIcon(won));
+  Tap("UIRoot/Shop/newGun/btn_later");
+  EXPECT_FALSE(NewGunShown());
+  EXPECT_EQ(Player().GunType(), 1) << "the gun in play stays";
+  Tap(GunEntry(won) + "/btn_bg");
+  EXPECT_EQ(Player().GunType(), won) << "the won gun can still be chosen from its entry";
 }
 
 struct Purchase {

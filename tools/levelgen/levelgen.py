@@ -153,6 +153,11 @@ CAPTIONS = {
     "skip": "Skip",
     "best": "Best",
     "bonus": "Bonus Level",
+    "bonusNext": "Bonus level next!",
+    "bonusOneToGo": "1 level to the bonus level",
+    "bonusToGo": "{0} levels to the bonus level",
+    "finishOneToGo": "1 level to the finish",
+    "finishToGo": "{0} levels to the finish",
     "level": "Level",
     "clear": "Complete!",
     "weapon": "Weapons",
@@ -163,6 +168,9 @@ CAPTIONS = {
     "superReady": "Ready!",
     "bonusStrip": "Bonus level",
     "equipped": "In use",
+    "newGun": "New gun!",
+    "useGun": "Use it now",
+    "later": "Later",
 }
 
 # Goal kinds as the achievement screen measures them.
