@@ -146,6 +146,7 @@ void RegisterGameComponents() {
   GunMilestones::checkFail = [](int level, int step) {
     InfoCollect::GetInstance().checkFail(level, step);
   };
+  PlayerEvents::send = [](std::string_view event) { InfoCollect::GetInstance().clickSend(event); };
   engine::component_kinds::add(
       "GameManager", [](engine::Object& object, const nlohmann::json&, const engine::ReadContext&) {
         object.addComponent<GameManager>();

@@ -7,6 +7,7 @@
 #include "engine/storage/store.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
+#include "game/core/TraceLines.h"
 
 namespace game {
 namespace {
@@ -28,6 +29,7 @@ bool HeadlessTrace::Open(const std::string& path) {
     return false;
   }
   current() = this;
+  trace_lines::SetWriter([this](nlohmann::json line) { Write(std::move(line)); });
   return true;
 }
 
@@ -66,6 +68,7 @@ void HeadlessTrace::Close() {
   if (current() == this) {
     current() = nullptr;
     NoticeDispatcher::GetInstance().SetObserver({});
+    trace_lines::SetWriter({});
   }
   if (_file) std::fclose(_file);
   _file = nullptr;

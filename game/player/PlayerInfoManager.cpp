@@ -16,7 +16,6 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
-#include "game/platform/InfoCollect.h"
 #include "game/shooting/PromptManager.h"
 
 namespace game {
@@ -171,7 +170,7 @@ void PlayerInfoManager::ReadDataFromCache() {
 
 engine::Sequence PlayerInfoManager::FirstStart() {
   co_await engine::waitSeconds(0.2f);
-  InfoCollect::GetInstance().clickSend("ge_New_Login");
+  if (PlayerEvents::send) PlayerEvents::send("ge_New_Login");
   checkPlayDays();
 }
 

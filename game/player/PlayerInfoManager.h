@@ -5,6 +5,7 @@
 /// (DataManager::Transaction), and joins the commit of a caller's open scope. Gold, score and
 /// their totals stop at the 32-bit limits instead of wrapping; a count stored below 0 reads as 0.
 
+#include <functional>
 #include <glm/glm.hpp>
 
 #include <memory>
@@ -15,6 +16,12 @@
 #include "engine/time/sequence.h"
 
 namespace game {
+
+/// Where the player record reports its analytics events (a new player's first start); the
+/// analytics side sets it, as it sets `GunMilestones`. Unset, nothing is reported.
+struct PlayerEvents {
+  static inline std::function<void(std::string_view event)> send;
+};
 
 /// How a change to the player record is made known: `notify` tells the screens (the change's
 /// notice), `save` writes it to the store at once (false: it is saved with the step it belongs

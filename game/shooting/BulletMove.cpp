@@ -15,7 +15,7 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
-#include "game/debug/HeadlessTrace.h"
+#include "game/core/TraceLines.h"
 #include "game/platform/InfoCollect.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Debris.h"
@@ -269,12 +269,12 @@ engine::Object* BulletMove::CreateFracturedCopy(const BlastingPointData& point,
 }
 
 void BulletMove::TraceResolution(int gold) const {
-  if (HeadlessTrace* trace = HeadlessTrace::Current())
-    trace->Write({{"shotResolved",
-                   {{"hitTag", hitTag},
-                    {"blasts", _blastingPointDataList.size()},
-                    {"super", type == 0 && bulletType > 0},
-                    {"gold", gold}}}});
+  if (trace_lines::Wanted())
+    trace_lines::Write({{"shotResolved",
+                         {{"hitTag", hitTag},
+                          {"blasts", _blastingPointDataList.size()},
+                          {"super", type == 0 && bulletType > 0},
+                          {"gold", gold}}}});
 }
 
 }  // namespace game

@@ -18,8 +18,8 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
+#include "game/core/TraceLines.h"
 #include "game/core/Utils.h"
-#include "game/debug/HeadlessTrace.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/BulletMove.h"
 #include "game/shooting/Debris.h"
@@ -233,20 +233,19 @@ bool Gun::MeasureNearMiss() {
 
 void Gun::Trace(ShotKind shotKind, LevelKind levelKind, const ShotDecision& decision,
                 bool nearMiss) const {
-  HeadlessTrace* trace = HeadlessTrace::Current();
-  if (!trace) return;
+  if (!trace_lines::Wanted()) return;
   nlohmann::json tags = nlohmann::json::array();
   for (const engine::RayHit& hit : _hits) tags.push_back(hit.object ? hit.object->tag() : "");
   nlohmann::json blasts = nlohmann::json::array();
   for (const BlastingPointData& p : decision.points)
     blasts.push_back({p.position.x, p.position.y, p.position.z});
-  trace->Write({{"shot",
-                 {{"kind", NumberOf(shotKind)},
-                  {"level", NumberOf(levelKind)},
-                  {"hits", tags},
-                  {"decided", decision.hitTag},
-                  {"blasts", blasts},
-                  {"nearMiss", nearMiss}}}});
+  trace_lines::Write({{"shot",
+                       {{"kind", NumberOf(shotKind)},
+                        {"level", NumberOf(levelKind)},
+                        {"hits", tags},
+                        {"decided", decision.hitTag},
+                        {"blasts", blasts},
+                        {"nearMiss", nearMiss}}}});
 }
 
 }  // namespace game
