@@ -24,9 +24,9 @@ void CameraFilter::onEnable() {
 void CameraFilter::onStart() {
   _camera = object().getComponent<engine::Camera>();
   if (!_camera) {
-    Logger::LogError(fmt::format(
+    Logger::LogError(
         "CameraFilter on '{}': the object has no Camera to draw the filter on; it stays off",
-        object().name()));
+        object().name());
     setEnabled(false);
     return;
   }

@@ -30,7 +30,7 @@ void notify(int id) {
 // A count stored below 0 (the game never stores one) is read as 0, and written back so.
 void notBelowZero(int& field, const char* key) {
   if (field >= 0) return;
-  Logger::LogWarning(fmt::format("the stored \"{}\" is {}; it is read as 0", key, field));
+  Logger::LogWarning("the stored \"{}\" is {}; it is read as 0", key, field);
   field = 0;
   DataManager::SetCacheInt(key, 0);
 }
@@ -95,9 +95,9 @@ std::vector<int> PlayerInfoManager::TextToList(std::string_view text, std::strin
       ids.push_back(value);
     else
       Logger::LogWarning(
-          fmt::format("the stored list \"{}\" has a part that is not a number "
-                      "(\"{}\"); it is skipped",
-                      key, part));
+          "the stored list \"{}\" has a part that is not a number "
+          "(\"{}\"); it is skipped",
+          key, part);
     if (cut == std::string_view::npos) break;
     text.remove_prefix(cut + 1);
   }
@@ -331,8 +331,8 @@ void PlayerInfoManager::checkPlayDays() {
     const std::optional<int> last = DateOrder(_dateTime);
     const std::optional<int> now = DateOrder(today);
     if (last && now && *now < *last) {
-      Logger::Log(fmt::format("the date {} is before the last play day {}; no new day is counted",
-                              today, _dateTime));
+      Logger::Log("the date {} is before the last play day {}; no new day is counted", today,
+                  _dateTime);
       return;
     }
     _playDays = SaturatingAdd(_playDays, 1);

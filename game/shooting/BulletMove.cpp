@@ -45,7 +45,7 @@ void StartOnHost(engine::Sequence sequence, std::string_view what) {
   if (GameContext::sequenceHost)
     GameContext::sequenceHost->startSequence(std::move(sequence));
   else
-    Logger::LogError(fmt::format("there is no host for timed sequences; {} does not happen", what));
+    Logger::LogError("there is no host for timed sequences; {} does not happen", what);
 }
 
 bool IsTarget(std::string_view tag) {
@@ -157,7 +157,7 @@ void BulletMove::DestroyBullet(int, const std::any&) {
   if (_resolved) return;
   _resolved = true;
   Listen(false);
-  Logger::LogError(fmt::format("------------- count= {}", _blastingPointDataList.size()));
+  Logger::LogError("------------- count= {}", _blastingPointDataList.size());
   int gold = 0;
   if (type == 1)
     gold = ResolveBonus();
@@ -192,7 +192,7 @@ int BulletMove::ResolveBonus() {
                           fmt::format("fracturedGold_{}", i), i == 0);
       if (engine::Object* struck = point.transform.get()) struck->setActive(false);
     }
-    Logger::LogError(fmt::format("------------- create bomb2 {}", i));
+    Logger::LogError("------------- create bomb2 {}", i);
     StartOnHost(CreateBomb(point, "bomb", advancing == i), "a blast");
     player.popY = 0;
     // Saved with the bonus step the shot clears, so a kill between the two pays nothing twice.
@@ -229,7 +229,7 @@ void BulletMove::ResolveSuper() {
       CreateFracturedCopy(point, std::nullopt, fmt::format("fracturedObstacle_{}", i), i == 0);
       struck->setActive(false);
     }
-    Logger::LogError(fmt::format("------------- create bomb {}", i));
+    Logger::LogError("------------- create bomb {}", i);
     StartOnHost(CreateBomb(point, "bomb"), "a blast");
   }
   Notify(NoticeConfig::NOTICE_SHAKE_CAMERA);
@@ -248,7 +248,7 @@ engine::Object* BulletMove::CreateFracturedCopy(const BlastingPointData& point,
   const auto shattered =
       GameContext::resources ? GameContext::resources->load<engine::Template>(path) : nullptr;
   if (!shattered) {
-    Logger::LogError(fmt::format("'{}' has no shattered copy at '{}'", struck->name(), path));
+    Logger::LogError("'{}' has no shattered copy at '{}'", struck->name(), path);
     return nullptr;
   }
   engine::Object& copy = scene->instantiate(shattered->root(), struck->parent());

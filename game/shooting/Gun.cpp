@@ -83,7 +83,7 @@ void Gun::SetGunType(int type) {
   const GunData* data = GameDataManager::GetInstance().GetGunData(type);
   if (!data) {
     _gunData = std::nullopt;
-    Logger::LogWarning(fmt::format("gun type {} has no configuration", type));
+    Logger::LogWarning("gun type {} has no configuration", type);
     return;
   }
   _gunData = *data;
@@ -116,7 +116,7 @@ void Gun::OnShoot(int tag, const std::any&) {
   cameraPos = eye->position();
   world->raycastAll(cameraPos, kShot, kShotLength, _hits);
   if (_hits.empty()) return;
-  Logger::Log(fmt::format("hits.Length=={}", _hits.size()));
+  Logger::Log("hits.Length=={}", _hits.size());
   Logger::Log("============pause");
   NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_PAUSE_OBSTACLE);
 
@@ -163,8 +163,7 @@ BulletMove* Gun::CreateBullet(LevelKind levelKind, ShotKind shotKind) {
   if (_gunData) {
     life->ResetLifetime(_gunData->bulletLifetime);
   } else {
-    Logger::LogWarning(
-        fmt::format("the gun has no configuration; its bullet lives {} s", kFallbackLifetime));
+    Logger::LogWarning("the gun has no configuration; its bullet lives {} s", kFallbackLifetime);
     life->ResetLifetime(kFallbackLifetime);
   }
   return bullet;

@@ -172,9 +172,8 @@ void StrategyFactory::OnInit(int level, int step) {
     Build();
     FollowMovingObjects();
   } else
-    Logger::LogWarning(
-        fmt::format("level {} step {} has no configuration; pattern {} builds no obstacles", level,
-                    step, strategyType));
+    Logger::LogWarning("level {} step {} has no configuration; pattern {} builds no obstacles",
+                       level, step, strategyType);
   OnBegin();
 }
 
@@ -209,19 +208,19 @@ void StrategyFactory::FollowMovingObjects() {
 engine::Object* StrategyFactory::CreateObstacle(int entry, int slotIndex) {
   const auto& list = _stepData->obstacleList;
   if (entry >= static_cast<int>(list.size())) {
-    Logger::LogWarning(fmt::format(
+    Logger::LogWarning(
         "level {} step {}, pattern {}: slot {} is left empty: the step lists {} obstacles and "
         "the pattern reads entry {}",
-        _level, _step, strategyType, slotIndex, list.size(), entry));
+        _level, _step, strategyType, slotIndex, list.size(), entry);
     return nullptr;
   }
   const int type = list[entry].obj_type;
   engine::Object* obj = ResManager::GetObstacleSceneObject(type);
   if (!obj)
     Logger::LogWarning(
-        fmt::format("level {} step {}, pattern {}: slot {} is left empty: obstacle type {} has "
-                    "no template",
-                    _level, _step, strategyType, slotIndex, type));
+        "level {} step {}, pattern {}: slot {} is left empty: obstacle type {} has "
+        "no template",
+        _level, _step, strategyType, slotIndex, type);
   return obj;
 }
 

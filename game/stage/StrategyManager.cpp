@@ -88,7 +88,7 @@ void StrategyManager::OnInit() {
   engine::Scene* scene = GameContext::scene;
   auto find = [scene](const char* name) -> engine::Object* {
     engine::Object* found = scene ? scene->find(name) : nullptr;
-    if (!found) Logger::LogError(fmt::format("the stage object '{}' is not in the scene", name));
+    if (!found) Logger::LogError("the stage object '{}' is not in the scene", name);
     return found;
   };
   _gunRoot = find("Gun");
@@ -120,7 +120,7 @@ void StrategyManager::StopListening() {
 
 engine::Object* StrategyManager::GetObstacleRootByStep(int step) {
   if (step < 1) {
-    Logger::LogError(fmt::format("there is no obstacle root for step {}", step));
+    Logger::LogError("there is no obstacle root for step {}", step);
     return nullptr;
   }
   engine::Scene* scene = GameContext::scene;
@@ -186,7 +186,7 @@ void StrategyManager::GotoLevelAndStep(int level, int step, bool reloadData) {
   Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
   const StepData* stepData = GameDataManager::GetInstance().GetStepData(level, step);
   if (!stepData) {
-    Logger::LogWarning(fmt::format("level {} step {} has no configuration", level, step));
+    Logger::LogWarning("level {} step {} has no configuration", level, step);
     return;
   }
   if (reloadData) {
@@ -291,7 +291,7 @@ void StrategyManager::GotoNextStep() {
   GameDataManager& data = GameDataManager::GetInstance();
   const LevelData* levelData = data.GetLevelData(_level);
   if (!levelData) {
-    Logger::LogWarning(fmt::format("level {} has no configuration", _level));
+    Logger::LogWarning("level {} has no configuration", _level);
     return;
   }
   if (_step < levelData->stepNum) {

@@ -48,7 +48,7 @@ void StrategyManager::GotoGoldLevelAndStep(int level, int step, bool reloadData)
   NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
   const StepData* stepData = GameDataManager::GetInstance().GetGoldStepData(level, step);
   if (!stepData) {
-    Logger::LogWarning(fmt::format("bonus level {} step {} has no configuration", level, step));
+    Logger::LogWarning("bonus level {} step {} has no configuration", level, step);
     return;
   }
   if (reloadData) {
@@ -103,7 +103,7 @@ void StrategyManager::GotoNextGoldStep() {
   GameDataManager& data = GameDataManager::GetInstance();
   const LevelData* levelData = data.GetGoldLevelData(_goldLevel);
   if (!levelData) {
-    Logger::LogWarning(fmt::format("bonus level {} has no configuration", _goldLevel));
+    Logger::LogWarning("bonus level {} has no configuration", _goldLevel);
     return;
   }
   if (_goldStep < levelData->stepNum) {

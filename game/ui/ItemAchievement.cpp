@@ -95,7 +95,7 @@ void ItemAchievement::Claim(int factor) {
   PlayerInfoManager& player = PlayerInfoManager::GetInstance();
   // A goal pays once: a video that completes after the plain claim was taken pays nothing.
   if (player.checkClaimed(_data.id)) {
-    Logger::LogWarning(fmt::format("achievement {} is claimed already; nothing is paid", _data.id));
+    Logger::LogWarning("achievement {} is claimed already; nothing is paid", _data.id);
     return;
   }
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();

@@ -108,7 +108,7 @@ void OneButtonScreen::OnInit() {
     btn_restart = Widget<engine::ui::Button>(root, "tick_img", "Button", _path);
     FindWidgets(*root);
   } else {
-    Logger::LogError(fmt::format("{}'s template \"{}\" cannot be made", _what, _path));
+    Logger::LogError("{}'s template \"{}\" cannot be made", _what, _path);
   }
   OnRefreshData(0, {});
   OnInitEnd();

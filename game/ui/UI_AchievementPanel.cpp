@@ -66,8 +66,7 @@ std::optional<int> Measured(int type) {
 std::vector<RewardGoal> ReadGoals(bool quiet = false) {
   if (!GameContext::resources) return {};
   RewardGoals read = RewardGoals::Load(*GameContext::resources);
-  if (!read.fault.empty() && !quiet)
-    Logger::LogError(fmt::format("{}; the list stays empty", read.fault));
+  if (!read.fault.empty() && !quiet) Logger::LogError("{}; the list stays empty", read.fault);
   return std::move(read.goals);
 }
 
@@ -93,7 +92,7 @@ void UI_AchievementPanel::OnInit() {
   if (engine::Object* root = UIRoot()) {
     FindWidgets(*root);
   } else {
-    Logger::LogError(fmt::format("the achievements screen's template \"{}\" cannot be made", PATH));
+    Logger::LogError("the achievements screen's template \"{}\" cannot be made", PATH);
   }
   SetCaption(_text_title, "achievement");
   SetCaption(_text_achievements, "achievements");
@@ -187,7 +186,7 @@ void UI_AchievementPanel::InitItem() {
   const auto entry =
       GameContext::resources ? GameContext::resources->load<engine::Template>(ITEM_PATH) : nullptr;
   if (!entry) {
-    Logger::LogError(fmt::format("the goal template \"{}\" cannot be loaded", ITEM_PATH));
+    Logger::LogError("the goal template \"{}\" cannot be loaded", ITEM_PATH);
     ShowCount();
     return;
   }

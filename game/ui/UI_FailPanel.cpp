@@ -37,7 +37,7 @@ void UI_FailPanel::OnInit() {
     FindWidgets(*root);
     _entrance.Begin(*root);
   } else {
-    Logger::LogError(fmt::format("the fail screen's template \"{}\" cannot be made", PATH));
+    Logger::LogError("the fail screen's template \"{}\" cannot be made", PATH);
   }
   OnRefreshData(0, {});
   OnInitEnd();
@@ -108,7 +108,7 @@ void UI_FailPanel::OnFrameUpdate(float, float delta) {
 
 void UI_FailPanel::OnBtnSkipClick() {
   const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-  Logger::Log(fmt::format("--- level={} step={}", player.Level(), player.Step()));
+  Logger::Log("--- level={} step={}", player.Level(), player.Step());
   if (player.Level() > 1 && player.Step() > 2) SDKManager::GetInstance().ShowInterstitial();
   Notify(NoticeConfig::NOTICE_CLEAR_ALL_OBSTACLES);
   UIManager::OnCloseUI(UIConfig::UI_FAIL);

@@ -30,6 +30,7 @@
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Debris.h"
 #include "game/stage/MoveObject.h"
+#include "game/ui/ScreenParts.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UI_AchievementPanel.h"
 
@@ -48,30 +49,14 @@ void StartRemoteSwitch() {
     Logger::LogWarning("--- Get: nothing to run the fetch on; shooting stays allowed");
 }
 
-engine::Object* Child(const engine::Object* parent, std::string_view name) {
-  engine::Object* child = Utils::GetChildSceneObject(parent, name);
-  if (parent && !child)
-    Logger::LogError(fmt::format("{}: '{}' has no child '{}'; that part of the HUD does nothing",
-                                 UI_MainUIPanel::PATH, parent->name(), name));
-  return child;
-}
+using screen_parts::SetShown;
 
+engine::Object* Child(const engine::Object* parent, std::string_view name) {
+  return screen_parts::Child(parent, name, UI_MainUIPanel::PATH);
+}
 template <class T>
 T* Widget(const engine::Object* parent, std::string_view name, std::string_view kind) {
-  engine::Object* child = Child(parent, name);
-  T* widget = child ? child->getComponent<T>() : nullptr;
-  if (child && !widget)
-    Logger::LogError(fmt::format("{}: '{}' has no {}; that part of the HUD does nothing",
-                                 UI_MainUIPanel::PATH, name, kind));
-  return widget;
-}
-
-void SetShown(engine::Object* object, bool shown) {
-  if (object && object->activeSelf() != shown) object->setActive(shown);
-}
-template <class C>
-void SetShown(const engine::Handle<C>& component, bool shown) {
-  if (C* c = component.get()) SetShown(&c->object(), shown);
+  return screen_parts::Widget<T>(parent, name, kind, UI_MainUIPanel::PATH);
 }
 
 void SetNumber(const engine::Handle<Text>& text, int value) {
@@ -165,7 +150,7 @@ void UI_MainUIPanel::OnInit() {
     player.setPlayOnAwake(false);
     _audioS = &player;
   } else {
-    Logger::LogError(fmt::format("the main HUD's template \"{}\" cannot be made", PATH));
+    Logger::LogError("the main HUD's template \"{}\" cannot be made", PATH);
   }
   LoadClips();
   ShowSwitches();
@@ -206,8 +191,7 @@ void UI_MainUIPanel::FindWidgets(engine::Object& root) {
   _superShoot = Widget<Button>(offset, "super_shoot", "Button");
   if (Button* super = _superShoot.get()) {
     _superShootImg = super->object().getComponent<Image>();
-    if (!_superShootImg)
-      Logger::LogError(fmt::format("{}: 'super_shoot' has no Image; it never charges", PATH));
+    if (!_superShootImg) Logger::LogError("{}: 'super_shoot' has no Image; it never charges", PATH);
   }
   _btn_prop = Widget<Button>(offset, "btn_prop", "Button");
   _btn_shoot = Widget<Button>(offset, "buttonShoot", "Button");

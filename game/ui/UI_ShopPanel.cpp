@@ -91,7 +91,7 @@ void UI_ShopPanel::OnInit() {
   if (engine::Object* root = UIRoot()) {
     FindWidgets(*root);
   } else {
-    Logger::LogError(fmt::format("the shop's template \"{}\" cannot be made", PATH));
+    Logger::LogError("the shop's template \"{}\" cannot be made", PATH);
   }
   SetCaption(text_gun, "weapon");
   SetCaption(text_target, "target");
@@ -110,8 +110,7 @@ void UI_ShopPanel::FindWidgets(engine::Object& root) {
   engine::Object* group = Child(bg, "toggle_group");
   toggle_group = group ? group->getComponent<engine::ui::ToggleGroup>() : nullptr;
   if (group && !toggle_group)
-    Logger::LogError(
-        fmt::format("{}: 'toggle_group' has no ToggleGroup; the tabs are not exclusive", PATH));
+    Logger::LogError("{}: 'toggle_group' has no ToggleGroup; the tabs are not exclusive", PATH);
   toggle_gun = Widget<Toggle>(group, "toggle_gun", "Toggle");
   const engine::Object* gunTab = toggle_gun ? &toggle_gun->object() : nullptr;
   text_gun = Widget<Text>(Child(gunTab, "img_normal"), "text_gun", "Text");
@@ -225,13 +224,13 @@ std::vector<engine::Handle<ShopItem>> UI_ShopPanel::BuildList(int type, int coun
   std::vector<engine::Handle<ShopItem>> list;
   if (count <= 0) return list;
   if (!content || !content->scene()) {
-    Logger::LogError(fmt::format("{}: the list of {} has nowhere to go", PATH, path));
+    Logger::LogError("{}: the list of {} has nowhere to go", PATH, path);
     return list;
   }
   const auto entry =
       GameContext::resources ? GameContext::resources->load<engine::Template>(path) : nullptr;
   if (!entry) {
-    Logger::LogError(fmt::format("the shop's entry template \"{}\" cannot be loaded", path));
+    Logger::LogError("the shop's entry template \"{}\" cannot be loaded", path);
     return list;
   }
   const GameDataManager& data = GameDataManager::GetInstance();
@@ -298,8 +297,7 @@ void UI_ShopPanel::OnTargetBtnWatch() {
 void UI_ShopPanel::SetInputBlock(bool shown) {
   engine::Object* block = Utils::GetChildSceneObject(UIRoot(), "blockInput");
   if (!block) {
-    Logger::LogError(
-        fmt::format("{}: no 'blockInput'; the shop takes taps during the unlock", PATH));
+    Logger::LogError("{}: no 'blockInput'; the shop takes taps during the unlock", PATH);
     return;
   }
   SetShown(block, shown);
@@ -326,7 +324,7 @@ void UI_ShopPanel::OnGunBtnUnlock() {
   if (!player.affordable(cost())) return;
   InfoCollect::GetInstance().clickSend("Click_Unlcok_Weapon");
   SetInputBlock(true);
-  Logger::Log(fmt::format("unlock gun num={}", locked));
+  Logger::Log("unlock gun num={}", locked);
   if (locked == 1) {
     player.popY = 0;
     {
