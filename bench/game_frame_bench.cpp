@@ -27,8 +27,15 @@
 #include "engine/log/log.h"
 #include "engine/render/render_list.h"
 #include "engine/storage/store.h"
+#include "game/boot/GameManager.h"
+#include "game/config/GameDataManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
+#include "game/core/SystemConfig.h"
+#include "game/platform/InfoCollect.h"
+#include "game/platform/SDKManager.h"
+#include "game/player/PlayerInfoManager.h"
+#include "game/shooting/PromptManager.h"
 #include "game/stage/StrategyManager.h"
 
 namespace {
@@ -63,13 +70,39 @@ struct ShotWatch {
   void On(int, const std::any&) { fired = true; }
 };
 
+/// A renderer for each quality level, on the app's GL context; made on first use, gone before
+/// the context.
+std::unique_ptr<engine::Renderer> renderers[3];
+
 /// The session played up to the shot; then frames are ticked on demand.
 class BusyStep {
  public:
+  /// The session of the runs so far.
   static BusyStep& Get() {
-    static BusyStep step;
-    return step;
+    if (!current) current.reset(new BusyStep);
+    return *current;
   }
+  /// A new session played up to the shot, for a run that plays the frames after it again.
+  static BusyStep& Fresh() {
+    End();
+    return Get();
+  }
+  /// The session goes, with the renderers on its window's context, while SDL still stands.
+  static void End() {
+    for (auto& renderer : renderers) renderer.reset();
+    current.reset();
+    // The game's shared state starts afresh with the next session, as after a restart.
+    game::StrategyManager::ResetInstance();
+    game::PlayerInfoManager::ResetInstance();
+    game::GameDataManager::ResetInstance();
+    game::SDKManager::ResetInstance();
+    game::InfoCollect::ResetInstance();
+    game::GameManager::ResetInstance();
+    game::NoticeDispatcher::ResetInstance();
+    game::PromptManager::Reset();
+    game::SystemConfig::Reset();
+  }
+  ~BusyStep() { Stop(); }
   /// Why the stage could not be played to the shot; "" once shot.
   const std::string& problem() const { return _problem; }
   app::GameSession& session() { return _session; }
@@ -125,7 +158,8 @@ class BusyStep {
     game::NoticeDispatcher::GetInstance().Unregister(game::NoticeConfig::NOTICE_SHOOT, listener);
     if (!watch.fired) _problem = "the autoplayer found no clear shot";
   }
-  ~BusyStep() { Stop(); }
+
+  static inline std::unique_ptr<BusyStep> current;
 
   app::GameSession _session;
   std::string _folder;
@@ -135,13 +169,10 @@ class BusyStep {
 };
 
 void BM_BusiestStepLogicAndPhysics(benchmark::State& state) {
-  BusyStep& step = BusyStep::Get();
+  // A repetition plays the same frames after the shot again, in a session of its own.
+  BusyStep& step = BusyStep::Get().framesSinceShot() > 0 ? BusyStep::Fresh() : BusyStep::Get();
   if (!step.problem().empty()) {
     state.SkipWithError(step.problem().c_str());
-    return;
-  }
-  if (step.framesSinceShot() > 0) {
-    state.SkipWithError("the frames after the shot have been played already");
     return;
   }
   double worst = 0.0;
@@ -174,9 +205,6 @@ BENCHMARK(BM_BusiestStepLogicAndPhysics)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-/// A renderer for each quality level, on the app's GL context; made on first use, gone before
-/// the context.
-std::unique_ptr<engine::Renderer> renderers[3];
 engine::Renderer& RendererAt(engine::RenderQuality quality) {
   std::unique_ptr<engine::Renderer>& made = renderers[static_cast<int>(quality)];
   if (!made) made = engine::createGlRenderer(engine::GlRendererDesc{.quality = quality});
@@ -235,8 +263,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // The renderers and the session go while SDL and the GL context still stand.
-  for (auto& renderer : renderers) renderer.reset();
-  BusyStep::Get().Stop();
+  BusyStep::End();
   return 0;
 }

@@ -3,19 +3,96 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#ifdef VELTRAP_CURL_ON_DEMAND
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
+
+#include "engine/log/log.h"
 
 namespace engine::net {
 namespace {
 
-bool curlReady() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready;
+// The libcurl functions the requests use.
+struct Curl {
+  CURLcode (*globalInit)(long flags);
+  CURL* (*easyInit)();
+  CURLcode (*easySetopt)(CURL*, CURLoption, ...);
+  CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
+  const char* (*easyStrerror)(CURLcode);
+  void (*easyCleanup)(CURL*);
+  CURLM* (*multiInit)();
+  CURLMcode (*multiAddHandle)(CURLM*, CURL*);
+  CURLMcode (*multiRemoveHandle)(CURLM*, CURL*);
+  CURLMcode (*multiPerform)(CURLM*, int*);
+  CURLMsg* (*multiInfoRead)(CURLM*, int*);
+  const char* (*multiStrerror)(CURLMcode);
+  CURLMcode (*multiCleanup)(CURLM*);
+};
+
+#ifdef VELTRAP_CURL_ON_DEMAND
+// On a Linux desktop libcurl, with the thirty libraries it needs (TLS, Kerberos, LDAP, ...), is
+// loaded by the first request rather than at start: most runs make none (the remote switch's
+// address is empty unless set), and each library loaded at start makes the start longer, and
+// every symbol the GL driver looks up when it loads.
+bool load(Curl& c, std::string& why) {
+  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    why = dlerror();
+    return false;
+  }
+  // Kept for the rest of the process, as a linked library would be.
+  auto get = [&](auto& function, const char* name) {
+    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+    if (!function && why.empty()) why = std::string("it has no ") + name;
+  };
+  get(c.globalInit, "curl_global_init");
+  get(c.easyInit, "curl_easy_init");
+  get(c.easySetopt, "curl_easy_setopt");
+  get(c.easyGetinfo, "curl_easy_getinfo");
+  get(c.easyStrerror, "curl_easy_strerror");
+  get(c.easyCleanup, "curl_easy_cleanup");
+  get(c.multiInit, "curl_multi_init");
+  get(c.multiAddHandle, "curl_multi_add_handle");
+  get(c.multiRemoveHandle, "curl_multi_remove_handle");
+  get(c.multiPerform, "curl_multi_perform");
+  get(c.multiInfoRead, "curl_multi_info_read");
+  get(c.multiStrerror, "curl_multi_strerror");
+  get(c.multiCleanup, "curl_multi_cleanup");
+  return why.empty();
+}
+#else
+bool load(Curl& c, std::string&) {
+  c = Curl{&curl_global_init,   &curl_easy_init,        &curl_easy_setopt,
+           &curl_easy_getinfo,  &curl_easy_strerror,    &curl_easy_cleanup,
+           &curl_multi_init,    &curl_multi_add_handle, &curl_multi_remove_handle,
+           &curl_multi_perform, &curl_multi_info_read,  &curl_multi_strerror,
+           &curl_multi_cleanup};
+  return true;
+}
+#endif
+
+// libcurl, loaded and set up once; null (the reason logged) when it cannot be.
+const Curl* curl() {
+  static const std::optional<Curl> ready = []() -> std::optional<Curl> {
+    Curl c{};
+    std::string why;
+    if (!load(c, why)) {
+      log::error("net: libcurl cannot be loaded ({})", why);
+      return std::nullopt;
+    }
+    if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
+    return c;
+  }();
+  return ready ? &*ready : nullptr;
 }
 
 // URL schemes are case-insensitive: "HTTP://" is "http://".
@@ -30,18 +107,19 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 struct HttpRequest::Transfer {
+  explicit Transfer(const Curl& library) : api(library) {}
+  const Curl& api;
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   bool added = false;
   char errorText[CURL_ERROR_SIZE] = {};
 
-  Transfer() = default;
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
   ~Transfer() {
-    if (added) curl_multi_remove_handle(multi, easy);
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
+    if (added) api.multiRemoveHandle(multi, easy);
+    if (easy) api.easyCleanup(easy);
+    if (multi) api.multiCleanup(multi);
   }
 };
 
@@ -51,21 +129,22 @@ HttpRequest::HttpRequest(std::string url, const HttpLimits& limits)
     finish("refused: only http and https addresses are fetched");
     return;
   }
-  if (!curlReady()) {
+  const Curl* api = curl();
+  if (!api) {
     finish("libcurl could not be initialised");
     return;
   }
-  _transfer = std::make_unique<Transfer>();
+  _transfer = std::make_unique<Transfer>(*api);
   Transfer& t = *_transfer;
-  t.easy = curl_easy_init();
-  t.multi = curl_multi_init();
+  t.easy = api->easyInit();
+  t.multi = api->multiInit();
   if (!t.easy || !t.multi) {
     finish("libcurl could not make a transfer");
     return;
   }
   bool set = true;
   auto option = [&](CURLoption what, auto value) {
-    set = set && curl_easy_setopt(t.easy, what, value) == CURLE_OK;
+    set = set && api->easySetopt(t.easy, what, value) == CURLE_OK;
   };
   option(CURLOPT_URL, _url.c_str());
   option(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -86,7 +165,7 @@ HttpRequest::HttpRequest(std::string url, const HttpLimits& limits)
     finish("libcurl refused an option of the transfer");
     return;
   }
-  if (curl_multi_add_handle(t.multi, t.easy) != CURLM_OK) {
+  if (api->multiAddHandle(t.multi, t.easy) != CURLM_OK) {
     finish("libcurl could not start the transfer");
     return;
   }
@@ -116,15 +195,15 @@ void HttpRequest::advance() {
   if (_done || !_transfer) return;
   Transfer& t = *_transfer;
   int running = 0;
-  if (const CURLMcode code = curl_multi_perform(t.multi, &running); code != CURLM_OK) {
-    finish(curl_multi_strerror(code));
+  if (const CURLMcode code = t.api.multiPerform(t.multi, &running); code != CURLM_OK) {
+    finish(t.api.multiStrerror(code));
     return;
   }
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(t.multi, &queued)) {
+  while (CURLMsg* message = t.api.multiInfoRead(t.multi, &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
     const CURLcode result = message->data.result;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &_status);
+    t.api.easyGetinfo(t.easy, CURLINFO_RESPONSE_CODE, &_status);
     const bool tooLong = _tooLong || result == CURLE_FILESIZE_EXCEEDED;
     const bool errorStatus = _status != 0 && (_status < 200 || _status > 299);
     // An error page too long to keep is still that error, not a long body.
@@ -133,7 +212,7 @@ void HttpRequest::advance() {
     else if (tooLong)
       finish(fmt::format("the body is longer than {} bytes", _limits.maxBodyBytes));
     else if (result != CURLE_OK)
-      finish(t.errorText[0] ? t.errorText : curl_easy_strerror(result));
+      finish(t.errorText[0] ? t.errorText : t.api.easyStrerror(result));
     else
       finish(errorStatus ? fmt::format("HTTP status {}", _status) : "");
     return;

@@ -211,10 +211,9 @@ void App::pumpEvents() {
   if (_lifecycle->lowMemory.exchange(false)) releaseMemory();
 }
 
-void App::pace(std::uint64_t frameStart, bool presented) {
-  // A frame that presented nothing did not wait for the display, even with vsync.
-  if ((presented && _window->vsync()) || _desc.maxFrameRate <= 0 || !_window->isSystemWindow())
-    return;
+void App::pace(std::uint64_t frameStart) {
+  // A present with vsync has waited for the display already.
+  if (_window->vsync() || _desc.maxFrameRate <= 0 || !_window->isSystemWindow()) return;
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
   const double left = 1.0 / _desc.maxFrameRate - spent;
@@ -222,8 +221,9 @@ void App::pace(std::uint64_t frameStart, bool presented) {
 }
 
 bool App::frame() {
-  // The first frame gets a frame's worth of time, not the time it took to build the scene.
-  if (!_ranFrame) return frame(1.0f / 60.0f);
+  // The first frame gets a frame's worth of time, not the time it took to build the scene; so do
+  // the frames held before the first one shown, which no one sees and which wait for nothing.
+  if (!_ranFrame || _drawWhenReady) return frame(1.0f / 60.0f);
   const std::uint64_t now = SDL_GetPerformanceCounter();
   const double seconds =
       static_cast<double>(now - _lastFrame) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -259,10 +259,7 @@ bool App::frame(float delta) {
     // Counted in game time, which cuts a long frame short: a slow first compile must not use
     // the whole hold up at once.
     drawn = drawsThisFrame(_scene->clock().deltaTime);
-    if (drawn)
-      _renderer->render(*_scene, pixels.x, pixels.y);
-    else
-      warmUp(*_renderer, *_scene, pixels.x, pixels.y);
+    if (drawn) _renderer->render(*_scene, pixels.x, pixels.y);
   }
   if (!_screenshotPath.empty()) {
     _screenshotSaved = saveScreenshot(*_renderer, pixels.x, pixels.y, _screenshotPath);
@@ -272,7 +269,9 @@ bool App::frame(float delta) {
   if (drawn) _window->present();
   // What arrives from here on (events, or a test's taps) belongs to the next frame.
   _input.beginFrame();
-  pace(start, drawn);
+  // A held frame shows nothing, so it has no display to keep time with: the next one follows
+  // at once.
+  if (drawn) pace(start);
   _lastFrame = start;
   _ranFrame = true;
   return !_quit;

@@ -92,9 +92,9 @@ class App {
   /// the renderer has let go of the texts it is not showing: let go of what can be made again.
   void setOnLowMemory(std::function<void()> call) { _onLowMemory = std::move(call); }
 
-  /// Until `ready` first says yes, frames tick the scene without showing it (the window shows
-  /// nothing yet); they only get the renderer ready for it (warmUp), so the first frame shown
-  /// need not wait for the driver's shader builds. From then on every frame is drawn.
+  /// Until `ready` first says yes, frames tick the scene without drawing or showing it (the
+  /// window shows nothing yet), one after the other without waiting for the display; frame()
+  /// gives each 1/60 s of game time. From then on every frame is drawn.
   /// After `atMostSeconds` of game time held, frames are drawn anyway (with a warning), so a start
   /// that never gets ready still shows what it has. A frame asked for as a screenshot is drawn.
   void holdDrawingUntil(std::function<bool()> ready, float atMostSeconds = 2.0f);
@@ -110,7 +110,7 @@ class App {
   void pumpEvents();
   void setPaused(bool unfocused, bool inBackground);
   void releaseMemory();
-  void pace(std::uint64_t frameStart, bool presented);
+  void pace(std::uint64_t frameStart);
   bool drawsThisFrame(float gameSeconds);
 
   AppDesc _desc;

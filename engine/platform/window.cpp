@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
+
 #include <mutex>
 
 #include "engine/log/log.h"
@@ -142,6 +146,17 @@ std::unique_ptr<Window> createWindow(const WindowDesc& desc) {
     log::error("window: no OpenGL context ({}); drawing nothing", SDL_GetError());
     return std::make_unique<SdlWindow>(window, nullptr, GraphicsApi::None, false);
   }
+
+#if defined(__linux__) && !defined(__ANDROID__)
+  // For each GL function of an ES context it first resolves, libepoxy asks whether a GLX context
+  // is current, from glvnd's "libGLX.so.1" (a name Debian does not ship) or an already loaded
+  // "libGL.so.1"; finding neither, it searches the disk for them again the next time, some 220
+  // times in a start. With libGL.so.1 loaded it finds it at once, and it answers "none".
+  if (api == GraphicsApi::OpenGLES30) {
+    static void* const glx = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+    if (!glx) log::info("window: no libGL.so.1 ({})", dlerror());
+  }
+#endif
 
   bool vsync = false;
   if (desc.vsync) {

@@ -136,7 +136,6 @@ class GlRenderer final : public Renderer {
 
   bool init();
   void render(Scene& scene, int width, int height) override;
-  void warmUp(Scene& scene, int width, int height);
   bool readPixels(int x, int y, int width, int height, std::vector<std::uint8_t>& rgba) override;
   GlRendererStats stats() const { return {_meshes.uploads(), _meshes.size(), _texts.size()}; }
   std::size_t releaseUnusedTexts() { return _texts.releaseUnused(); }
@@ -211,8 +210,7 @@ class GlRenderer final : public Renderer {
   GLuint _uiTexture = 0;
   ui::Rect _uiClip;
   glm::ivec2 _screen{0};
-  // The pixels drawn into: the whole picture, or one pixel while warming up; and those of the
-  // 3-D scene's picture.
+  // The pixels drawn into, the whole window's, and those of the 3-D scene's picture.
   glm::ivec2 _viewport{0};
   glm::ivec2 _sceneViewport{0};
   // The window's pixels of the last frame rendered.
@@ -642,13 +640,13 @@ GLuint GlRenderer::spriteTexture(const ui::Sprite& sprite) {
     it->second.texture = gl::Texture(gl::genTexture());
     glBindTexture(GL_TEXTURE_2D, it->second.texture.get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const bool whole =
-        sprite.width > 0 && sprite.height > 0 &&
-        sprite.pixels.size() == static_cast<std::size_t>(sprite.width) * sprite.height * 4;
+    const std::vector<std::uint8_t>& pixels = sprite.pixels();
+    const bool whole = sprite.width > 0 && sprite.height > 0 &&
+                       pixels.size() == static_cast<std::size_t>(sprite.width) * sprite.height * 4;
     if (!whole) log::error("render: sprite '{}' has no usable pixels", sprite.path);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, whole ? sprite.width : 1, whole ? sprite.height : 1, 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, whole ? sprite.pixels.data() : white);
+                 GL_RGBA, GL_UNSIGNED_BYTE, whole ? pixels.data() : white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -750,15 +748,6 @@ void GlRenderer::render(Scene& scene, int width, int height) {
   ++_framesDrawn;
 }
 
-void GlRenderer::warmUp(Scene& scene, int width, int height) {
-  if (width <= 0 || height <= 0) return;
-  // The driver builds its code for each shader and state when a draw first uses them, whatever
-  // the draw covers; one pixel makes that all the draw costs.
-  _viewport = glm::ivec2(1);
-  _sceneViewport = glm::ivec2(1);
-  draw(scene, glm::ivec2(width, height));
-}
-
 void GlRenderer::draw(Scene& scene, glm::ivec2 size) {
   ensureTarget(scenePixels(size));
   _list.collect(scene);
@@ -848,10 +837,6 @@ std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc) {
             qualityName(resolved.quality),
             desc.quality == RenderQuality::Automatic ? " (chosen for the renderer)" : "");
   return renderer;
-}
-
-void warmUp(Renderer& renderer, Scene& scene, int width, int height) {
-  if (auto* gl = dynamic_cast<GlRenderer*>(&renderer)) gl->warmUp(scene, width, height);
 }
 
 std::size_t releaseUnusedTexts(Renderer& renderer) {

@@ -55,12 +55,6 @@ struct GlRendererDesc {
 /// shaders cannot be built) the reason is logged and a NullRenderer comes back instead.
 std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc = {});
 
-/// Gets `renderer` ready to draw `scene` at `width` × `height` pixels without showing anything:
-/// the scene is drawn into a single pixel, so the driver builds its code for every shader and
-/// state the frame uses, and meshes, sprites and texts are uploaded. For the frames before a
-/// scene is shown; nothing happens when `renderer` is not a GL renderer.
-void warmUp(Renderer& renderer, Scene& scene, int width, int height);
-
 /// Lets go of the text textures `renderer` did not draw in its last frame (the system is low on
 /// memory); returns how many. Nothing happens when `renderer` is not a GL renderer.
 std::size_t releaseUnusedTexts(Renderer& renderer);

@@ -3,20 +3,30 @@
 /// graphics card is the renderer's business.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/resources/resources.h"
 
 namespace engine::ui {
 
-/// A decoded picture.
+/// A picture: its size known at once, its pixels decoded when first asked for.
 class Sprite : public Asset {
  public:
   /// Pixels.
   int width = 0;
   int height = 0;
-  /// 4 bytes a pixel (red, green, blue, alpha), rows from the top, no padding.
-  std::vector<std::uint8_t> pixels;
+  /// 4 bytes a pixel (red, green, blue, alpha), rows from the top, no padding. A sprite read from
+  /// a PNG file decodes it on the first call; one that does not decode has none (logged).
+  const std::vector<std::uint8_t>& pixels() const;
+  /// Pixels made in code, `width` × `height` × 4 bytes as pixels() gives them.
+  void setPixels(std::vector<std::uint8_t> rgba);
+  /// The bytes of a PNG file whose header gave `width` and `height`, decoded by pixels().
+  void setPng(std::string png);
+
+ private:
+  mutable std::vector<std::uint8_t> _pixels;
+  mutable std::string _png;
 };
 
 /// The largest width and height of a sprite, pixels: what every OpenGL ES 3.0 device must take
@@ -24,9 +34,10 @@ class Sprite : public Asset {
 /// is decoded.
 inline constexpr std::uint32_t kMaxSpriteSide = 2048;
 
-/// Registers the sprite kind with `resources`: files ending .png, decoded with SDL2_image,
-/// cached for the rest of the run. Data that is not a PNG, or a picture wider or higher than
-/// kMaxSpriteSide, loads as none with the reason logged, as a missing picture does.
+/// Registers the sprite kind with `resources`: files ending .png, read as far as their size when
+/// loaded, decoded with SDL2_image when first drawn, cached for the rest of the run. Data that is
+/// not a PNG, or a picture wider or higher than kMaxSpriteSide, loads as none with the reason
+/// logged, as a missing picture does.
 void registerSprites(Resources& resources);
 
 }  // namespace engine::ui

@@ -410,39 +410,6 @@ TEST_F(GlRender, TextIsSetInItsColourInsideItsRectAndKeptForTheNextFrame) {
   EXPECT_EQ(glRendererStats(*renderer).textsKept, 1u);
 }
 
-TEST_F(GlRender, AWarmUpReadiesTheSceneButLeavesTheShownPictureAlone) {
-  Scene shownScene;
-  camera(shownScene, {0.0f, 0.0f, 1.0f, 1.0f});
-  const Pixels shown = draw(shownScene);
-
-  Scene scene;
-  camera(scene);
-  mesh(scene, primitives::box({5.0f, 5.0f, 1.0f}), {0.0f, 0.0f, 3.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
-  Object& root = canvas(scene);
-  auto& text = uiObject(scene, &root, {80.0f, 30.0f}, {150.0f, 40.0f}).addComponent<ui::Text>();
-  text.setText("READY");
-  text.setFontSize(24.0f);
-  ui::setScreenSize(scene, static_cast<float>(kWidth), static_cast<float>(kHeight));
-  const std::size_t uploads = glRendererStats(*renderer).meshUploads;
-  warmUp(*renderer, scene, kWidth, kHeight);
-  EXPECT_EQ(glRendererStats(*renderer).meshUploads, uploads + 1);
-  EXPECT_EQ(glRendererStats(*renderer).textsKept, 1u);
-
-  Pixels after;
-  after.width = kWidth;
-  after.height = kHeight;
-  ASSERT_TRUE(renderer->readPixels(0, 0, kWidth, kHeight, after.rgba));
-  int changed = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) changed += after.at(x, y) != shown.at(x, y) ? 1 : 0;
-  EXPECT_LE(changed, 1) << "a warm-up draws into one pixel at most";
-
-  const Pixels p = draw(scene);
-  EXPECT_TRUE(near(p.center(), {255, 0, 0}));
-  EXPECT_EQ(glRendererStats(*renderer).meshUploads, uploads + 1) << "nothing left to upload";
-  EXPECT_EQ(glRendererStats(*renderer).textsKept, 1u);
-}
-
 TEST_F(GlRender, AtLowQualityTheSceneStillFillsTheWindowAndTheUiKeepsItsPixels) {
   renderer = createGlRenderer(GlRendererDesc{.quality = RenderQuality::Low});
   ASSERT_EQ(glRendererQuality(*renderer), RenderQuality::Low);

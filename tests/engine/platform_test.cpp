@@ -219,6 +219,24 @@ TEST(HeadlessApp, HoldsDrawingUntilTheSceneIsReadyAndThenAsksNoMore) {
   EXPECT_TRUE(capture.lines.empty());
 }
 
+TEST(HeadlessApp, HeldFramesGetASixtiethOfASecondHoweverLongTheyTook) {
+  AppDesc desc;
+  desc.headless = true;
+  App app(desc);
+  ButtonScene stage;
+  app.attach(stage.scene);
+  int asked = 0;
+  app.holdDrawingUntil([&] { return ++asked == 3; });
+  for (int i = 0; i < 3; ++i) {
+    SDL_Delay(40);
+    app.frame();
+    EXPECT_FLOAT_EQ(stage.scene.clock().deltaTime, 1.0f / 60.0f) << "held frame " << i + 1;
+  }
+  SDL_Delay(40);
+  app.frame();
+  EXPECT_GT(stage.scene.clock().deltaTime, 0.03f) << "once shown, frames take the real time";
+}
+
 TEST(HeadlessApp, DrawsASceneThatIsNeverReadyOnceTheHoldRunsOutAndSaysSo) {
   struct Case {
     float frame;

@@ -1009,8 +1009,37 @@ TEST(Sprites, APngLoadsIntoRgbaPixelsRowsFromTheTop) {
   EXPECT_EQ(sprite->height, 2);
   std::vector<std::uint8_t> expected(std::begin(top), std::end(top));
   expected.insert(expected.end(), std::begin(bottom), std::end(bottom));
-  EXPECT_EQ(sprite->pixels, expected);
+  EXPECT_EQ(sprite->pixels(), expected);
   EXPECT_EQ(resources.load<Sprite>("UI/dot"), sprite);
+  std::filesystem::remove_all(root);
+}
+
+TEST(Sprites, AFileThatIsNoPngGivesNoneAndABrokenOneItsSizeButNoPixelsWithAnError) {
+  const auto root = std::filesystem::temp_directory_path() / "veltrap_ui_broken_sprites";
+  std::filesystem::create_directories(root / "UI");
+  // A PNG's signature and header of 3 x 2 pixels, then no picture data.
+  const std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0", 29);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"text", "not a picture"}, {"short", header.substr(0, 20)}, {"cut", header}};
+  for (const auto& f : files)
+    std::ofstream(root / "UI" / (std::string(f.name) + ".png"), std::ios::binary) << f.bytes;
+
+  Resources resources(root.string());
+  registerSprites(resources);
+  Warnings warnings;
+  EXPECT_FALSE(resources.load<Sprite>("UI/text"));
+  EXPECT_FALSE(resources.load<Sprite>("UI/short"));
+  const auto cut = resources.load<Sprite>("UI/cut");
+  ASSERT_TRUE(cut) << "its header is whole";
+  EXPECT_EQ(cut->width, 3);
+  EXPECT_EQ(cut->height, 2);
+  warnings.lines.clear();
+  EXPECT_TRUE(cut->pixels().empty());
+  EXPECT_TRUE(warnings.mention("UI/cut")) << "the error names the picture";
+  EXPECT_TRUE(cut->pixels().empty());
+  EXPECT_EQ(warnings.lines.size(), 1u) << "and is said once";
   std::filesystem::remove_all(root);
 }
 

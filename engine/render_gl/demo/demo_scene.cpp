@@ -55,16 +55,17 @@ std::shared_ptr<const ui::Sprite> ringSprite() {
   constexpr int size = 128;
   sprite->width = size;
   sprite->height = size;
-  sprite->pixels.resize(size * size * 4);
+  std::vector<std::uint8_t> pixels(size * size * 4);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const glm::vec2 p = (glm::vec2(x, y) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
       const float d = std::abs(glm::length(p) - 0.78f);
       const float a = glm::clamp((0.17f - d) * size * 0.5f, 0.0f, 1.0f);
-      std::uint8_t* px = &sprite->pixels[static_cast<std::size_t>(y * size + x) * 4];
+      std::uint8_t* px = &pixels[static_cast<std::size_t>(y * size + x) * 4];
       px[0] = px[1] = px[2] = 255;
       px[3] = static_cast<std::uint8_t>(a * 255.0f);
     }
+  sprite->setPixels(std::move(pixels));
   return sprite;
 }
 
