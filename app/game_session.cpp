@@ -9,6 +9,9 @@
 #include <filesystem>
 
 #include "engine/android/stand_in.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/android/web_backend.h"
+#endif
 #include "engine/audio/audio.h"
 #include "engine/fracture/fracture.h"
 #include "engine/input/input.h"
@@ -107,7 +110,7 @@ void registerKinds(engine::Resources& resources) {
   game::RegisterShopComponents();
 }
 
-bool GameSession::Start(const Options& options, std::string& error) {
+bool GameSession::Start(const Options& options, std::string& error, SessionHooks hooks) {
   _options = options;
   const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
   if (dataDir.empty()) {
@@ -115,7 +118,9 @@ bool GameSession::Start(const Options& options, std::string& error) {
     return false;
   }
   if (!prepareDataDir(dataDir, error)) return false;
-  engine::log::setFile((fs::path(dataDir) / "veltrap.log").string());
+  const std::string sideFolder = hooks.sideFolder.empty() ? dataDir : hooks.sideFolder;
+  if (sideFolder != dataDir && !prepareDataDir(sideFolder, error)) return false;
+  engine::log::setFile((fs::path(sideFolder) / "veltrap.log").string());
 
   const std::string assetDir = options.assetDir.empty() ? defaultAssetDir() : options.assetDir;
   if (!fs::is_directory(assetDir)) {
@@ -137,10 +142,12 @@ bool GameSession::Start(const Options& options, std::string& error) {
             "folder at a time)";
     return false;
   }
-  if (options.killAfterCommits > 0)
-    store->setCommitObserver([left = options.killAfterCommits]() mutable {
-      if (--left == 0) ::kill(::getpid(), SIGKILL);
-    });
+  if (options.killAfterCommits > 0 || hooks.onCommit)
+    store->setCommitObserver(
+        [left = options.killAfterCommits, onCommit = std::move(hooks.onCommit)]() mutable {
+          if (onCommit) onCommit();
+          if (left > 0 && --left == 0) ::kill(::getpid(), SIGKILL);
+        });
   _store = std::move(store);
 
   if (options.seed || options.headless) game::Utils::SeedRandom(options.seed.value_or(1));
@@ -174,15 +181,24 @@ bool GameSession::Start(const Options& options, std::string& error) {
   // are asked for, to try the advert flows.
   const bool desktop =
       options.android == "desktop" || (options.android.empty() && !options.headless);
+  std::unique_ptr<engine::android::Backend> answerer;
   if (options.android == "stand-in" || desktop) {
     engine::android::StandInDesc standIn;
     standIn.className = game::SDKManager::ANDROID_CLASS;
     standIn.answerTo = game::SDKManager::OBJECT_NAME;
-    standIn.dataDir = dataDir;
+    standIn.dataDir = sideFolder;
     if (desktop) standIn.adverts = engine::android::Adverts::Skipped;
-    _android->setBackend(
-        engine::android::makeDesktopStandIn(*_scene, _android->messages(), std::move(standIn)));
+    answerer =
+        engine::android::makeDesktopStandIn(*_scene, _android->messages(), std::move(standIn));
   }
+#ifdef __EMSCRIPTEN__
+  // In a page every call also goes to the page as an event; a host page that says it is there
+  // answers the adverts itself, and without one the desktop's answers stand.
+  if (engine::android::hostPageAnswers()) answerer.reset();
+  _android->setBackend(engine::android::makeWebBackend(_android->messages(), std::move(answerer)));
+#else
+  if (answerer) _android->setBackend(std::move(answerer));
+#endif
   _android->attach(*_scene);
   game::GameContext::android = _android.get();
   if (options.remoteSwitch) game::RemoteSwitch::endpoint = *options.remoteSwitch;
@@ -197,11 +213,13 @@ bool GameSession::Start(const Options& options, std::string& error) {
       return false;
     }
   }
-  if (!options.traceFile.empty()) {
-    if (!_trace.Open(options.traceFile)) {
-      error = "cannot write the trace file '" + options.traceFile + "'";
-      return false;
-    }
+  const bool traceToPage = options.traceToPage && hooks.traceLine;
+  if (traceToPage) _trace.OpenSink(std::move(hooks.traceLine));
+  if (!options.traceFile.empty() && !_trace.Open(options.traceFile)) {
+    error = "cannot write the trace file '" + options.traceFile + "'";
+    return false;
+  }
+  if (!options.traceFile.empty() || traceToPage) {
     _trace.WatchNotices(*_scene);
     _stageWatcher.Attach(*_scene, _trace);
     game::UIManager::SetObserver([this](int id, game::UILayer layer) {
@@ -234,10 +252,9 @@ bool GameSession::Start(const Options& options, std::string& error) {
                  _scene->clock().time + 1e-9 >= drawFrom;
         },
         kHoldAtMost + static_cast<float>(std::max(drawFrom, 0.0)));
-  if (options.reportFirstFrame)
-    _scene->addSystem(engine::Phase::Render, [this](float) {
-      _drawsPlayableStage = _drawsPlayableStage || StageIsPlayable();
-    });
+  _scene->addSystem(engine::Phase::Render, [this](float) {
+    _drawsPlayableStage = _drawsPlayableStage || StageIsPlayable();
+  });
   return true;
 }
 

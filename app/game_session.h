@@ -2,6 +2,7 @@
 /// One run of the game: the engine services, the game's scene and the debugging harness, shared
 /// by the window build and the headless runner.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,12 +23,23 @@ namespace app {
 /// use.
 void registerKinds(engine::Resources& resources);
 
+/// What a platform adds to a run, given before GameSession::Start.
+struct SessionHooks {
+  /// Called after each commit that reached the record (a browser page copies it to IndexedDB).
+  std::function<void()> onCommit;
+  /// Where the log and the analytics file go; "" for the data folder. A browser page keeps them
+  /// out of the record's folder, whose every file it copies after each commit.
+  std::string sideFolder;
+  /// With Options::traceToPage, takes each trace line.
+  std::function<void(const std::string& line)> traceLine;
+};
+
 class GameSession {
  public:
   /// Opens the data folder and the store, the window (or its headless stand-in), loads the main
   /// scene; false with `error` when the run cannot start (a data folder that cannot be made or
   /// written, a missing script, a missing scene).
-  bool Start(const Options& options, std::string& error);
+  bool Start(const Options& options, std::string& error, SessionHooks hooks = {});
   /// One frame: a fixed length headless, the real time in a window. False once quitting.
   bool Frame();
   /// Why the game cannot start, once that is known: the configuration or a template it needs
@@ -40,6 +52,8 @@ class GameSession {
   /// Whether the stage can be played: the main HUD is open, a step's obstacles work and a target
   /// stands under the target root.
   static bool StageIsPlayable();
+  /// Whether a frame showing a playable stage has been drawn.
+  bool ShowedPlayableStage() const { return _drawsPlayableStage; }
 
   engine::Scene& scene() { return *_scene; }
   engine::App& app() { return *_app; }

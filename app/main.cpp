@@ -7,6 +7,9 @@
 
 #include "app/game_session.h"
 #include "app/options.h"
+#ifdef __EMSCRIPTEN__
+#include "app/web_page.h"
+#endif
 
 namespace {
 
@@ -46,6 +49,13 @@ int run(const app::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+  // A page's options come from its address; the browser runs the frames once main returns.
+  if (argc <= 1) {
+    app::web::Run();
+    return 0;
+  }
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const auto options = app::ParseOptions(args, error);

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+
+#include "engine/text/number_text.h"
 
 namespace app {
 
@@ -46,10 +49,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     return args[++i];
   };
-  // from_chars also reads "nan" and "inf"; the comparisons below let neither through.
+  // readNumber also reads "nan" and "inf"; the comparisons below let neither through.
   auto number = [&](const std::string& text, const std::string& name, double lowest, double highest,
                     double& out) -> bool {
-    const auto [end, bad] = std::from_chars(text.data(), text.data() + text.size(), out);
+    const auto [end, bad] = engine::readNumber(text.data(), text.data() + text.size(), out);
     if (bad != std::errc() || end != text.data() + text.size() ||
         !(out >= lowest && out <= highest)) {
       error = fmt::format("{} needs a number from {} to {}, not '{}'", name, lowest, highest, text);
@@ -157,6 +160,92 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     error = "--screenshot needs the window; leave out --headless";
     return std::nullopt;
   }
+  return options;
+}
+
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A `%` not followed by two hex digits is kept as it is, as browsers do.
+std::string percentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
+               hexDigit(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> ArgumentsFromQuery(std::string_view query) {
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  std::vector<std::string> args;
+  while (!query.empty()) {
+    const std::size_t end = std::min(query.find('&'), query.size());
+    const std::string_view part = query.substr(0, end);
+    query.remove_prefix(std::min(end + 1, query.size()));
+    if (part.empty()) continue;
+    const std::size_t equals = part.find('=');
+    args.push_back("--" + percentDecoded(part.substr(0, equals)));
+    if (equals != std::string_view::npos) args.push_back(percentDecoded(part.substr(equals + 1)));
+  }
+  return args;
+}
+
+std::string RefusedInPage(const Options& options) {
+  const char* what = nullptr;
+  if (options.showHelp)
+    what = "--help";
+  else if (options.headless)
+    what = "--headless";
+  else if (options.seconds > 0.0)
+    what = "--seconds";
+  else if (!options.screenshotFile.empty())
+    what = "--screenshot";
+  else if (options.killAfterCommits > 0)
+    what = "--kill-after-commits";
+  else if (options.reportFirstFrame)
+    what = "--report-first-frame";
+  else if (!options.assetDir.empty())
+    what = "--assets";
+  else if (!options.traceFile.empty())
+    what = "--trace FILE";
+  if (what) return fmt::format("{} cannot be used in a browser page", what);
+  if (options.gl == "core")
+    return "--gl core cannot be used in a browser page: it draws with ES 3.0";
+  return "";
+}
+
+std::optional<Options> PageOptions(std::string_view query, std::string& error) {
+  std::vector<std::string> args = ArgumentsFromQuery(query);
+  bool traceToPage = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool valueless = i + 1 == args.size() || args[i + 1].rfind("--", 0) == 0;
+    if (args[i] == "--trace" && valueless) {
+      traceToPage = true;
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i--));
+    }
+  }
+  std::optional<Options> options = ParseOptions(args, error);
+  if (!options) return std::nullopt;
+  error = RefusedInPage(*options);
+  if (!error.empty()) return std::nullopt;
+  options->traceToPage = traceToPage;
   return options;
 }
 

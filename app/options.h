@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -62,6 +63,9 @@ struct Options {
   /// never. For testing that no kill loses or splits a change the player made.
   std::uint32_t killAfterCommits = 0;
   bool showHelp = false;
+  /// In a browser page: each trace line goes to the page as an event (`?trace`) rather than to a
+  /// file.
+  bool traceToPage = false;
 };
 
 /// Reads the arguments; none with `error` naming the bad option. A number that is not finite or
@@ -69,5 +73,23 @@ struct Options {
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 /// The usage text.
 const char* Usage();
+
+/// A page's query string as the arguments of the same command line, in its order:
+/// `?autoplay&seed=3` gives "--autoplay" "--seed" "3". Each `&`-separated part is a name, with
+/// `=value` for an option that takes one; names and values are percent-decoded, `+` read as a
+/// space; empty parts are skipped. A leading `?` is optional. What the parts say is checked by
+/// ParseOptions.
+std::vector<std::string> ArgumentsFromQuery(std::string_view query);
+
+/// Why `options` cannot be played in a browser page ("" when they can): the options that need a
+/// process of their own (a headless run, a time limit, a screenshot, a kill, an exit after the
+/// first frame), a file or folder of the machine (assets, trace file), or desktop OpenGL.
+std::string RefusedInPage(const Options& options);
+
+/// The options of a browser page from its query string: ArgumentsFromQuery, read by ParseOptions,
+/// then checked by RefusedInPage. `trace` without a value is the page's own: trace lines go to the
+/// page (traceToPage); with a value it names a file and is refused. None with `error` when the
+/// page cannot play with them.
+std::optional<Options> PageOptions(std::string_view query, std::string& error);
 
 }  // namespace app

@@ -1,6 +1,6 @@
-// The game's busiest step, in the game's own session (the window build): level 47 step 4, shot
-// clear by the autoplayer, its target breaking while the next step's three obstacles are built
-// beside the ending step's two.
+// The game's busiest step, in the game's own session (the window build): level 42 step 2, shot
+// clear by the autoplayer, its target breaking while the next step's five obstacles are built
+// beside the ending step's four.
 //   - BM_BusiestStepLogicAndPhysics: every frame of the 0.8 s after the shot, one scene tick each
 //     (stage flow, screens, sequences, tweens, physics with the flying chunks); aim 0.5 ms.
 //   - BM_BusiestStepRenderedFrame: the frame 0.8 s after the shot, stage and HUD, drawn and
@@ -41,10 +41,10 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-/// A late step of two obstacles followed by one of three: the most obstacles that stand together
+/// A late step of four obstacles followed by one of five: the most obstacles that stand together
 /// when a step ends in the levels the game plays.
-constexpr int kLevel = 47;
-constexpr int kStep = 4;
+constexpr int kLevel = 42;
+constexpr int kStep = 2;
 /// Frames from the shot to the frame drawn: the chunks fly and both steps' obstacles stand.
 constexpr int kBusyFrames = 48;
 /// Game seconds the autoplayer gets to find the line clear.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/storage/store.h"
+#include "engine/text/number_text.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/debug/HeadlessTrace.h"
@@ -32,7 +33,7 @@ void fill(engine::MemoryStore& store, std::string_view text) {
       store.setInt(key, number);
     } else if (kind == 'f') {
       float number = 0.0f;
-      std::from_chars(value.data(), value.data() + value.size(), number);
+      engine::readNumber(value.data(), value.data() + value.size(), number);
       store.setFloat(key, number);
     } else {
       store.setString(key, value);

@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libepoxy-dev libglm-dev
   libbullet-dev libtweeny-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev libspdlog-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth openjdk-17-jdk-headless
+  python3-matplotlib
 )
 if [ "${1:-}" = "--arm64" ]; then
   host=$(dpkg --print-architecture)

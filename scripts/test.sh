@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UBSan, runs the whole test suite,
 # fuzzes the readers of outside input for a short while, then builds for arm64 and runs the
-# headless tests there under qemu (scripts/test-arm64.sh).
+# headless tests there under qemu (scripts/test-arm64.sh), and builds for the browser and runs its
+# tests under node and in headless Chromium (scripts/test-web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,3 +17,4 @@ cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 ctest --preset fuzz -j "$(nproc)"
 bash scripts/test-arm64.sh
+bash scripts/test-web.sh

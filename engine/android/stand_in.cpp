@@ -297,6 +297,15 @@ class DesktopStandIn : public Backend {
 
   bool record(const std::string& event, const std::string& parameters) {
     const auto path = std::filesystem::path(_desc.dataDir) / kEventsFile;
+    std::error_code failure;
+    const auto size = std::filesystem::file_size(path, failure);
+    if (!failure && size >= _desc.eventsFileBytes) {
+      std::filesystem::rename(path, std::filesystem::path(_desc.dataDir) / kOlderEventsFile,
+                              failure);
+      if (failure)
+        log::warn("android stand-in: cannot move the full '{}' aside: {}", path.string(),
+                  failure.message());
+    }
     std::ofstream out(path, std::ios::app);
     out << nlohmann::json{{"event", event}, {"params", parameters}}.dump() << '\n';
     if (!out.flush()) {

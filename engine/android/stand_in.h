@@ -21,6 +21,7 @@
 /// scene object `answerTo`, as the Android side sends them. Any other class, method or number of
 /// arguments fails the call, as a missing Java method would.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -54,10 +55,15 @@ struct StandInDesc {
   Adverts adverts = Adverts::Overlay;
   /// Seconds the placard of a skipped rewarded video stays up.
   float placardSeconds = 1.5f;
+  /// Bytes the analytics file grows to before it is moved to kOlderEventsFile (replacing that
+  /// one), so the two never take more than twice this.
+  std::size_t eventsFileBytes = 512 * 1024;
 };
 
 /// The analytics file's name in the data folder.
 constexpr const char* kEventsFile = "analytics.jsonl";
+/// The analytics file's earlier events, once it reached StandInDesc::eventsFileBytes.
+constexpr const char* kOlderEventsFile = "analytics.1.jsonl";
 
 /// A stand-in showing its overlays in `scene` and answering through `answers`.
 std::unique_ptr<Backend> makeDesktopStandIn(Scene& scene, std::shared_ptr<MessageQueue> answers,

@@ -54,7 +54,7 @@ struct ColliderState {
   /// The object's matrix relative to its frame (home's object, or the world) and a fingerprint
   /// of its ancestors, as of the last sync.
   glm::mat4 seen{0.0f};
-  std::size_t lineage = 0;
+  std::uint64_t lineage = 0;
   /// Object::transformChanges() when `seen` was last found to hold.
   std::uint64_t seenAt = 0;
   /// Where the shape stands in its frame.

@@ -53,24 +53,24 @@ Pose worldPose(const Object& object) {
 /// The product of the local matrices from `object` up to (not including) `frame`, or up to the
 /// world when `frame` is null or not above it. `lineage` gets a fingerprint of every ancestor up
 /// to the root, so that a re-parenting anywhere above shows.
-glm::mat4 matrixInFrame(const Object& object, const Object* frame, std::size_t& lineage) {
+glm::mat4 matrixInFrame(const Object& object, const Object* frame, std::uint64_t& lineage) {
   glm::mat4 matrix(1.0f);
-  std::size_t print = 14695981039346656037u;
+  std::uint64_t print = 14695981039346656037u;
   bool inside = true;
   for (const Object* at = &object; at; at = at->parent()) {
     if (at == frame) inside = false;
     if (inside) matrix = at->localMatrix() * matrix;
-    print = (print ^ reinterpret_cast<std::uintptr_t>(at)) * 1099511628211u;
+    print = (print ^ reinterpret_cast<std::uintptr_t>(at)) * std::uint64_t{1099511628211u};
   }
   lineage = print;
   return matrix;
 }
 
 /// The fingerprint of matrixInFrame alone.
-std::size_t lineageOf(const Object& object) {
-  std::size_t print = 14695981039346656037u;
+std::uint64_t lineageOf(const Object& object) {
+  std::uint64_t print = 14695981039346656037u;
   for (const Object* at = &object; at; at = at->parent())
-    print = (print ^ reinterpret_cast<std::uintptr_t>(at)) * 1099511628211u;
+    print = (print ^ reinterpret_cast<std::uintptr_t>(at)) * std::uint64_t{1099511628211u};
   return print;
 }
 
@@ -275,7 +275,7 @@ void WorldState::enlist(RigidBody& body) {
   state.body = std::make_unique<btRigidBody>(
       btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, state.compound.get()));
   state.body->setUserPointer(&state.entry);
-  std::size_t lineage = 0;
+  std::uint64_t lineage = 0;
   state.seen = matrixInFrame(object, nullptr, lineage);
   state.seenAt = Object::transformChanges();
   state.scale = object.lossyScale();
@@ -399,7 +399,7 @@ void WorldState::sync() {
 void WorldState::syncBody(RigidBody& body) {
   BodyState& state = *body._state;
   if (!movedSince(body.object(), nullptr, state.seenAt)) return;
-  std::size_t lineage = 0;
+  std::uint64_t lineage = 0;
   const glm::mat4 matrix = matrixInFrame(body.object(), nullptr, lineage);
   state.seenAt = Object::transformChanges();
   if (matrix == state.seen) return;
@@ -417,7 +417,7 @@ void WorldState::syncCollider(Collider& collider) {
   ColliderState& state = *collider._state;
   const Object& object = collider.object();
   auto frame = [&state]() -> const Object* { return state.home ? &state.home->object() : nullptr; };
-  std::size_t lineage = lineageOf(object);
+  std::uint64_t lineage = lineageOf(object);
   const bool rehoming = state.homeless || lineage != state.lineage;
   if (!rehoming && !state.dirty && !movedSince(object, frame(), state.seenAt)) return;
   glm::mat4 matrix = matrixInFrame(object, frame(), lineage);
@@ -628,7 +628,7 @@ void WorldState::writeBack() {
     Object& object = body->object();
     object.setPosition(pose.position);
     object.setRotation(pose.rotation);
-    std::size_t lineage = 0;
+    std::uint64_t lineage = 0;
     state.seen = matrixInFrame(object, nullptr, lineage);
     state.seenAt = Object::transformChanges();
   }

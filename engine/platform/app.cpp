@@ -18,6 +18,17 @@
 namespace engine {
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// A page loses the focus to its own address bar, or to the keyboard on a phone, while the game
+// stays in view; only a hidden page is away. The browser paces a page's frames (one a display
+// refresh) and its main thread must never sleep.
+constexpr bool kFocusPauses = false;
+constexpr bool kLoopSleeps = false;
+#else
+constexpr bool kFocusPauses = true;
+constexpr bool kLoopSleeps = true;
+#endif
+
 // The signals that ask a program to end in order: a kill's default, Ctrl-C, and a closed
 // terminal or a logout.
 constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -158,6 +169,7 @@ void App::setPaused(bool unfocused, bool inBackground) {
   _unfocused = unfocused;
   _inBackground = inBackground;
   if (paused() == was) return;
+  if (!paused()) _resumed = true;
   _audio->setPaused(paused());
   if (paused()) {
     _input.releaseAll();
@@ -167,6 +179,12 @@ void App::setPaused(bool unfocused, bool inBackground) {
   }
   if (_onPause) _onPause(paused());
   log::info("app: {}", paused() ? "paused, and its sound" : "resumed");
+}
+
+void App::setInBackground(bool inBackground) {
+  _lifecycle->background = inBackground;
+  if (inBackground && _onBackground) _onBackground();
+  setPaused(_unfocused, inBackground);
 }
 
 void App::releaseMemory() {
@@ -193,11 +211,11 @@ void App::pumpEvents() {
         switch (event.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED:
-            setPaused(true, _inBackground);
+            if (kFocusPauses) setPaused(true, _inBackground);
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
           case SDL_WINDOWEVENT_RESTORED:
-            setPaused(false, _inBackground);
+            if (kFocusPauses) setPaused(false, _inBackground);
             break;
           default:
             break;
@@ -213,7 +231,8 @@ void App::pumpEvents() {
 
 void App::pace(std::uint64_t frameStart) {
   // A present with vsync has waited for the display already.
-  if (_window->vsync() || _desc.maxFrameRate <= 0 || !_window->isSystemWindow()) return;
+  if (_window->vsync() || _desc.maxFrameRate <= 0 || !_window->isSystemWindow() || !kLoopSleeps)
+    return;
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
   const double left = 1.0 / _desc.maxFrameRate - spent;
@@ -232,7 +251,9 @@ bool App::frame() {
 
 bool App::frame(float delta) {
   const std::uint64_t start = SDL_GetPerformanceCounter();
-  const bool wasPaused = paused();
+  // Resumed since the last frame counts as paused at its end: setInBackground can resume between
+  // frames.
+  const bool wasPaused = paused() || _resumed;
   pumpEvents();
   if (const int signal = closeSignal; signal != 0 && !_quit) {
     log::info("app: {} asks the game to close", signalName(signal));
@@ -240,11 +261,12 @@ bool App::frame(float delta) {
   }
   if (paused()) {
     // Nothing to draw: sleep a little instead of spinning until the system brings the app back.
-    if (_window->isSystemWindow()) SDL_Delay(30);
+    if (_window->isSystemWindow() && kLoopSleeps) SDL_Delay(30);
     _lastFrame = SDL_GetPerformanceCounter();
     _input.beginFrame();
     return !_quit;
   }
+  _resumed = false;
   // The time away is not game time.
   if (wasPaused) delta = std::min(delta, 1.0f / 60.0f);
 
@@ -259,7 +281,10 @@ bool App::frame(float delta) {
     // Counted in game time, which cuts a long frame short: a slow first compile must not use
     // the whole hold up at once.
     drawn = drawsThisFrame(_scene->clock().deltaTime);
-    if (drawn) _renderer->render(*_scene, pixels.x, pixels.y);
+    if (drawn) {
+      _window->fitBuffers();
+      _renderer->render(*_scene, pixels.x, pixels.y);
+    }
   }
   if (!_screenshotPath.empty()) {
     _screenshotSaved = saveScreenshot(*_renderer, pixels.x, pixels.y, _screenshotPath);

@@ -86,6 +86,11 @@ class App {
   /// now, since the process may be stopped without another word. On a phone this runs on the
   /// system's thread, not the loop's.
   void setOnBackground(std::function<void()> call) { _onBackground = std::move(call); }
+  /// For a platform that learns of the background other than through SDL's events (a browser
+  /// page hidden or shown): acts at once as SDL_APP_WILLENTERBACKGROUND (the background handler
+  /// runs, the app pauses: sound held, fingers lifted) or SDL_APP_DIDENTERFOREGROUND (resumes;
+  /// the next frame counts 1/60 s, not the time away). Main thread only.
+  void setInBackground(bool inBackground);
   /// Called on the loop's thread when the app pauses (true) or resumes (false).
   void setOnPause(std::function<void(bool paused)> call) { _onPause = std::move(call); }
   /// Called on the loop's thread, in the frame after the system says it is low on memory, once
@@ -129,6 +134,8 @@ class App {
   bool _quit = false;
   bool _unfocused = false;
   bool _inBackground = false;
+  // Resumed since the last frame that ticked.
+  bool _resumed = false;
   std::function<void()> _onBackground;
   std::function<void(bool)> _onPause;
   std::function<void()> _onLowMemory;

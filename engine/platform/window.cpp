@@ -2,13 +2,10 @@
 
 #include <SDL.h>
 
-#if defined(__linux__) && !defined(__ANDROID__)
-#include <dlfcn.h>
-#endif
-
 #include <mutex>
 
 #include "engine/log/log.h"
+#include "engine/render_gl/gl_api.h"
 
 namespace engine {
 
@@ -23,6 +20,7 @@ class NullWindow final : public Window {
   bool vsync() const override { return false; }
   bool isSystemWindow() const override { return false; }
   void present() override {}
+  void fitBuffers() override {}
 
  private:
   glm::ivec2 _size;
@@ -31,7 +29,7 @@ class NullWindow final : public Window {
 class SdlWindow final : public Window {
  public:
   SdlWindow(SDL_Window* window, SDL_GLContext context, GraphicsApi api, bool vsync)
-      : _window(window), _context(context), _api(api), _vsync(vsync) {}
+      : _window(window), _context(context), _api(api), _vsync(vsync), _buffers(drawableSize()) {}
   ~SdlWindow() override {
     if (_context) SDL_GL_DeleteContext(_context);
     SDL_DestroyWindow(_window);
@@ -53,7 +51,18 @@ class SdlWindow final : public Window {
   bool vsync() const override { return _vsync; }
   bool isSystemWindow() const override { return true; }
   void present() override {
-    if (_context) SDL_GL_SwapWindow(_window);
+    if (!_context) return;
+    // The size at the swap is the size the next frame's buffers take.
+    _buffers = drawableSize();
+    SDL_GL_SwapWindow(_window);
+  }
+  void fitBuffers() override {
+    if (!_context || drawableSize() == _buffers) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    present();
   }
 
  private:
@@ -61,6 +70,8 @@ class SdlWindow final : public Window {
   SDL_GLContext _context;
   GraphicsApi _api;
   bool _vsync;
+  // The size of the buffers drawn into: the drawable's at the last present.
+  glm::ivec2 _buffers;
 };
 
 const char* apiName(GraphicsApi api) {
@@ -89,7 +100,7 @@ bool validDesc(const WindowDesc& desc) {
 }  // namespace
 
 GraphicsApi defaultGraphicsApi() {
-#if defined(__ANDROID__)
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__)
   return GraphicsApi::OpenGLES30;
 #else
   return GraphicsApi::OpenGL33Core;
@@ -147,24 +158,18 @@ std::unique_ptr<Window> createWindow(const WindowDesc& desc) {
     return std::make_unique<SdlWindow>(window, nullptr, GraphicsApi::None, false);
   }
 
-#if defined(__linux__) && !defined(__ANDROID__)
-  // For each GL function of an ES context it first resolves, libepoxy asks whether a GLX context
-  // is current, from glvnd's "libGLX.so.1" (a name Debian does not ship) or an already loaded
-  // "libGL.so.1"; finding neither, it searches the disk for them again the next time, some 220
-  // times in a start. With libGL.so.1 loaded it finds it at once, and it answers "none".
-  if (api == GraphicsApi::OpenGLES30) {
-    static void* const glx = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
-    if (!glx) log::info("window: no libGL.so.1 ({})", dlerror());
-  }
-#endif
-
   bool vsync = false;
+#ifdef __EMSCRIPTEN__
+  // The browser shows a page's frames with the display, one a refresh, whatever is asked.
+  vsync = true;
+#else
   if (desc.vsync) {
     vsync = SDL_GL_SetSwapInterval(1) == 0;
     if (!vsync) log::warn("window: no vsync ({}); the frame loop paces itself", SDL_GetError());
   } else {
     SDL_GL_SetSwapInterval(0);
   }
+#endif
   glm::ivec2 pixels;
   SDL_GL_GetDrawableSize(window, &pixels.x, &pixels.y);
   log::info("window: {} x {} points, {} x {} pixels, {} on {}", desc.width, desc.height, pixels.x,

@@ -22,7 +22,8 @@ enum class GraphicsApi {
   OpenGLES30,
 };
 
-/// The GL a window asks for unless told otherwise: ES 3.0 on Android, 3.3 core elsewhere.
+/// The GL a window asks for unless told otherwise: ES 3.0 on Android and in a browser page (WebGL
+/// 2), 3.3 core elsewhere.
 GraphicsApi defaultGraphicsApi();
 
 /// How to open the window.
@@ -59,6 +60,11 @@ class Window {
   virtual bool isSystemWindow() const = 0;
   /// Shows the frame drawn since the last present.
   virtual void present() = 0;
+  /// Call before drawing a frame: makes the buffers drawn into the size drawableSize() says. A
+  /// system's GL (GLX, EGL, a phone's) gives the buffers a new window size only at a present, so
+  /// a frame drawn after a resize with no present since would land in buffers of the old size
+  /// (its bottom-left part only). Then one black frame is presented first.
+  virtual void fitBuffers() = 0;
 };
 
 /// An SDL window with a GL context, of the API the desc asks for when the driver can make it.

@@ -7,7 +7,7 @@
 namespace engine::gl {
 
 std::string_view preamble() {
-  if (epoxy_is_desktop_gl()) return "#version 330 core\n";
+  if (isDesktopGl()) return "#version 330 core\n";
   return "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n";
 }
 

@@ -2,9 +2,9 @@
 // Shader programs written once for OpenGL 3.3 core and OpenGL ES 3.0: the sources carry no
 // #version line; the preamble for the context in use goes in front of them.
 
-#include <epoxy/gl.h>
-
 #include <string_view>
+
+#include "engine/render_gl/gl_api.h"
 
 namespace engine::gl {
 

@@ -811,20 +811,35 @@ bool GlRenderer::readPixels(int x, int y, int width, int height, std::vector<std
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+extern "C" {
+// engine/render_gl/web_renderer.js
+void veltrap_unmasked_renderer(char* into, int size);
+}
+#endif
+
 std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc) {
   if (!SDL_GL_GetCurrentContext()) {
     log::error("render: no OpenGL context is current; drawing nothing");
     return std::make_unique<NullRenderer>();
   }
-  const int version = epoxy_gl_version();
-  const bool desktop = epoxy_is_desktop_gl();
+  const int version = gl::glVersion();
+  const bool desktop = gl::isDesktopGl();
   if ((desktop && version < 33) || (!desktop && version < 30)) {
     log::error("render: OpenGL{} {}.{} is too old (3.3 or ES 3.0 needed); drawing nothing",
                desktop ? "" : " ES", version / 10, version % 10);
     return std::make_unique<NullRenderer>();
   }
   GlRendererDesc resolved = desc;
+#ifdef __EMSCRIPTEN__
+  // WebGL names itself; the driver below is named by an extension, where the browser gives it.
+  char unmasked[256] = {};
+  veltrap_unmasked_renderer(unmasked, sizeof unmasked);
+  const char* name =
+      unmasked[0] ? unmasked : reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+#else
   const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+#endif
   if (resolved.quality == RenderQuality::Automatic)
     resolved.quality = qualityForRenderer(name ? name : "");
   auto renderer = std::make_unique<GlRenderer>(resolved);
@@ -845,7 +860,7 @@ std::size_t releaseUnusedTexts(Renderer& renderer) {
 }
 
 RenderQuality qualityForRenderer(std::string_view rendererName) {
-  for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader"})
+  for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader", "WebKit WebGL"})
     if (rendererName.find(software) != std::string_view::npos) return RenderQuality::Low;
   return RenderQuality::High;
 }

@@ -33,8 +33,11 @@ enum class RenderQuality {
   High,
 };
 
-/// The quality for the driver's renderer name (GL_RENDERER): Low for the software renderers
-/// llvmpipe, softpipe and SwiftShader, High for anything else.
+/// The quality for the driver's renderer name (GL_RENDERER; in a browser page the unmasked
+/// renderer of WEBGL_debug_renderer_info when the browser gives it): Low for the software
+/// renderers llvmpipe, softpipe and SwiftShader, and for a browser's "WebKit WebGL", which hides
+/// the driver (the software renderer of a machine without a GPU often shows only that); High
+/// for anything else.
 RenderQuality qualityForRenderer(std::string_view rendererName);
 /// "low", "high" or "automatic".
 const char* qualityName(RenderQuality quality);

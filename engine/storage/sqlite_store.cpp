@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include <utility>
 
 #include "engine/log/log.h"
+#include "engine/storage/float_bits.h"
 
 namespace engine {
 namespace {
@@ -58,6 +58,16 @@ const std::string kOversized = fmt::format(
 
 // The files SQLite may keep beside a database, named by what it appends to the path.
 constexpr std::array<std::string_view, 3> kCompanions{"-wal", "-shm", "-journal"};
+
+#ifdef __EMSCRIPTEN__
+// In a browser page the file lives in memory and is copied to IndexedDB after each commit (see
+// docs/web.md). A rollback journal is gone once its commit ends, so each copy is the database
+// alone, whole; a write-ahead log would keep commits in a second file and its index in a shared
+// memory map that such a copy does not see.
+constexpr std::string_view kJournalMode = "delete";
+#else
+constexpr std::string_view kJournalMode = "wal";
+#endif
 
 // How long opening waits for another program to let go of the file. In play, commits never wait.
 constexpr int kOpenWaitMs = 500;
@@ -187,7 +197,7 @@ struct BindValue {
   }
   bool operator()(float number) const {
     return bindText(statement, 2, kFloatKind) &&
-           sqlite3_bind_int64(statement, 4, std::bit_cast<uint32_t>(number)) == SQLITE_OK;
+           sqlite3_bind_int64(statement, 4, floatBits(number)) == SQLITE_OK;
   }
   bool operator()(const std::string& text) const {
     return bindText(statement, 2, kTextKind) && bindText(statement, 5, text);
@@ -220,7 +230,7 @@ std::optional<Value> decodeValue(sqlite3_stmt* row, bool& widened) {
     return static_cast<int32_t>(clamped);
   }
   if (kind == kFloatKind) {
-    if (const auto bits = integerIn<uint32_t>(row, 3)) return std::bit_cast<float>(*bits);
+    if (const auto bits = integerIn<uint32_t>(row, 3)) return floatFromBits(*bits);
   } else if (kind == kTextKind && sqlite3_column_type(row, 4) == SQLITE_TEXT) {
     return columnText(row, 4);
   }
@@ -232,12 +242,12 @@ bool sameBits(const Value& a, const Value& b) {
   const float* x = std::get_if<float>(&a);
   const float* y = std::get_if<float>(&b);
   if (x == nullptr || y == nullptr) return a == b;
-  return std::bit_cast<uint32_t>(*x) == std::bit_cast<uint32_t>(*y);
+  return floatBits(*x) == floatBits(*y);
 }
 
 bool nameTaken(const std::string& name) {
   if (fs::exists(fs::symlink_status(name))) return true;
-  return std::ranges::any_of(kCompanions, [&](std::string_view suffix) {
+  return std::any_of(kCompanions.begin(), kCompanions.end(), [&](std::string_view suffix) {
     return fs::exists(fs::symlink_status(name + std::string(suffix)));
   });
 }
@@ -288,10 +298,11 @@ class Disk {
     if (sqlite3_db_readonly(db_.get(), "main") == 1) {
       throw OpenFailure(Fault::ReadOnly, "it cannot be written");
     }
-    const std::string journal = firstText("PRAGMA journal_mode=WAL", "cannot set it up");
-    if (journal != "wal") {
-      log::warn("the store {} keeps journal mode '{}', as write-ahead logging is refused", path_,
-                journal);
+    const std::string journal =
+        firstText(fmt::format("PRAGMA journal_mode={}", kJournalMode).c_str(), "cannot set it up");
+    if (journal != kJournalMode) {
+      log::warn("the store {} keeps journal mode '{}', as '{}' is refused", path_, journal,
+                kJournalMode);
     }
     // A change the screen has shown as done (a purchase, a claim) must outlast a power cut, not
     // only a kill: FULL flushes the write-ahead log to the disk at every commit, before the
@@ -484,7 +495,7 @@ class Disk {
     // The first problem found is enough to tell; SQLite spreads it over several lines.
     std::string verdict = firstText("PRAGMA quick_check(1)", "cannot read it");
     if (verdict == "ok") return;
-    std::ranges::replace(verdict, '\n', ' ');
+    std::replace(verdict.begin(), verdict.end(), '\n', ' ');
     throw OpenFailure(Fault::File, fmt::format("it is damaged: {}", verdict));
   }
 

@@ -12,10 +12,24 @@
 /// Pass what a sequence needs as parameters (they are copied into the coroutine), never as lambda
 /// captures of a coroutine lambda.
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
+// LLVM's libc++ 13 (the browser build's) has the coroutine library only under std::experimental.
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace engine::coro {
+using std::coroutine_handle;
+using std::suspend_always;
+}  // namespace engine::coro
+#else
+#include <experimental/coroutine>
+namespace engine::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+}  // namespace engine::coro
+#endif
 
 namespace engine {
 
@@ -40,14 +54,14 @@ class Sequence {
   struct promise_type {
     SequenceWait wait;
     Sequence get_return_object() {
-      return Sequence{std::coroutine_handle<promise_type>::from_promise(*this)};
+      return Sequence{coro::coroutine_handle<promise_type>::from_promise(*this)};
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Sequence(Sequence&& other) noexcept : _handle(other._handle) { other._handle = {}; }
   Sequence& operator=(Sequence&&) = delete;

@@ -209,6 +209,18 @@ Object* raycast(const Scene& scene, glm::vec2 screen) {
   return top;
 }
 
+std::optional<Rect> locatePath(const Scene& scene, std::string_view path) {
+  std::string_view found;
+  const Object* target = findAtPath(scene, path, found);
+  if (!target || !target->activeInHierarchy()) return std::nullopt;
+  std::optional<Rect> rect;
+  detail::walkUi(scene, [&](Object& object, const detail::Frame& frame, const Rect&) {
+    if (&object == target) rect = frame.screenRect;
+  });
+  if (rect && rect->empty()) return std::nullopt;
+  return rect;
+}
+
 bool tapPath(Scene& scene, std::string_view path) {
   std::string_view found;
   Object* target = findAtPath(scene, path, found);

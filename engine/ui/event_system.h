@@ -15,11 +15,13 @@
 
 #include <glm/glm.hpp>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine {
 class Scene;
@@ -93,5 +95,10 @@ Object* raycast(const Scene& scene, glm::vec2 screen);
 /// system, so whatever is on top there takes it. Returns whether the tap reached that object (or
 /// something inside it) and, for a button or toggle, was taken; otherwise logs why not.
 bool tapPath(Scene& scene, std::string_view path);
+
+/// The rectangle (pixels, from the bottom left) of the object at `path` as tapPath finds it:
+/// active, under an active canvas, with an area. None otherwise. For a page or a test outside the
+/// program that touches the element where it is.
+std::optional<Rect> locatePath(const Scene& scene, std::string_view path);
 
 }  // namespace engine::ui

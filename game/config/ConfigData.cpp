@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/text/number_text.h"
 #include "game/config/ConfigReading.h"
 #include "game/config/KeyConfig.h"
 
@@ -28,7 +29,7 @@ bool parseFloats(std::string_view text, std::array<float, N>& out) {
     const char* begin = part.data();
     if (*begin == '+') ++begin;
     float value = 0.0f;
-    const auto [end, error] = std::from_chars(begin, part.data() + part.size(), value);
+    const auto [end, error] = engine::readNumber(begin, part.data() + part.size(), value);
     if (error != std::errc() || end != part.data() + part.size() || !std::isfinite(value))
       return false;
     out[filled++] = value;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/text/number_text.h"
+
 namespace game::config_reading {
 namespace {
 
@@ -59,7 +61,7 @@ float Float(const nlohmann::json& node, const char* key) {
   if (it->is_string()) {
     const std::string& s = it->get_ref<const std::string&>();
     float value = 0.0f;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    const auto [end, error] = engine::readNumber(s.data(), s.data() + s.size(), value);
     const bool whole = end == s.data() + s.size();
     if (error == std::errc::result_out_of_range ||
         (error == std::errc() && whole && !std::isfinite(value)))

@@ -33,6 +33,13 @@ bool HeadlessTrace::Open(const std::string& path) {
   return true;
 }
 
+void HeadlessTrace::OpenSink(std::function<void(const std::string& line)> sink) {
+  Close();
+  _sink = std::move(sink);
+  current() = this;
+  trace_lines::SetWriter([this](nlohmann::json line) { Write(std::move(line)); });
+}
+
 void HeadlessTrace::WatchNotices(const engine::Scene& scene) {
   _scene = &scene;
   NoticeDispatcher::GetInstance().SetObserver([this](int id, int tag) {
@@ -44,7 +51,7 @@ void HeadlessTrace::WatchNotices(const engine::Scene& scene) {
 }
 
 void HeadlessTrace::Write(nlohmann::json line) {
-  if (!_file) return;
+  if (!_file && !_sink) return;
   const double seconds = _scene ? _scene->clock().time : 0.0;
   // Ordered, so every line reads "t" first whatever members follow.
   nlohmann::ordered_json out;
@@ -53,8 +60,13 @@ void HeadlessTrace::Write(nlohmann::json line) {
   // Script words and record keys come from outside and need not be UTF-8: such bytes are
   // written as U+FFFD rather than stopping the run.
   const std::string text =
-      out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+      out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if (_sink) {
+    _sink(text);
+    return;
+  }
   std::fwrite(text.data(), 1, text.size(), _file);
+  std::fputc('\n', _file);
 }
 
 void HeadlessTrace::WriteRecord(const engine::KeyValueStore& store) {
@@ -72,6 +84,7 @@ void HeadlessTrace::Close() {
   }
   if (_file) std::fclose(_file);
   _file = nullptr;
+  _sink = nullptr;
 }
 
 }  // namespace game

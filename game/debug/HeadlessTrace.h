@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ class HeadlessTrace {
  public:
   /// Opens `path` for writing; false (and logged) when it cannot be.
   bool Open(const std::string& path);
+  /// Hands every line (without its line end) to `sink` instead of a file: a browser page's
+  /// trace events.
+  void OpenSink(std::function<void(const std::string& line)> sink);
   /// Starts writing a line for every notice posted (NoticeDispatcher's observer).
   void WatchNotices(const engine::Scene& scene);
   /// Writes one line: `line` gets "t" set to the scene's game time in whole milliseconds. Text
@@ -36,6 +40,7 @@ class HeadlessTrace {
 
  private:
   std::FILE* _file = nullptr;
+  std::function<void(const std::string&)> _sink;
   const engine::Scene* _scene = nullptr;
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
+#include "engine/text/number_text.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/debug/HeadlessTrace.h"
@@ -94,7 +95,7 @@ bool ScriptPlayer::Load(const std::string& text, std::string& error) {
     std::string first;
     if (!(words >> first)) continue;
     Line line{0.0, "", {}, number};
-    const auto [end, bad] = std::from_chars(first.data(), first.data() + first.size(), line.at);
+    const auto [end, bad] = engine::readNumber(first.data(), first.data() + first.size(), line.at);
     if (bad != std::errc() || end != first.data() + first.size() || line.at < 0.0) {
       error = "line " + std::to_string(number) + ": '" + first + "' is not a time in seconds";
       return false;

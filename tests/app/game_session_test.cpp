@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
+#include "engine/storage/float_bits.h"
 #include "engine/storage/store.h"
 #include "engine/ui/rect_transform.h"
 #include "game/camera/CamMove.h"
@@ -198,8 +198,8 @@ class WindowedGame : public ::testing::Test {
       if (kind == "int")
         entries.push_back({key, static_cast<std::int32_t>(sqlite3_column_int64(rows, 2))});
       else if (kind == "float")
-        entries.push_back(
-            {key, std::bit_cast<float>(static_cast<std::uint32_t>(sqlite3_column_int64(rows, 3)))});
+        entries.push_back({key, engine::floatFromBits(
+                                    static_cast<std::uint32_t>(sqlite3_column_int64(rows, 3)))});
       else
         entries.push_back(
             {key, std::string(reinterpret_cast<const char*>(sqlite3_column_text(rows, 4)))});

@@ -181,8 +181,9 @@ class DesktopStandIn : public AndroidBridge {
     fs::create_directories(dataDir);
     Use(engine::android::Adverts::Overlay);
   }
-  void Use(engine::android::Adverts adverts) {
+  void Use(engine::android::Adverts adverts, std::size_t eventsFileBytes = 512 * 1024) {
     engine::android::StandInDesc desc;
+    desc.eventsFileBytes = eventsFileBytes;
     desc.className = kClass;
     desc.answerTo = "Ads";
     desc.dataDir = dataDir.string();
@@ -217,6 +218,21 @@ TEST_F(DesktopStandIn, WritesEachEventAsOneJsonLine) {
   EXPECT_EQ(lines[0], (nlohmann::json{{"event", "af_open"},
                                       {"params", R"({"EventName_af_open":"af_open"})"}}));
   EXPECT_EQ(lines[1]["event"], "Claim_10");
+}
+
+TEST_F(DesktopStandIn, AFullEventsFileIsMovedAsideSoTheTwoStayNearTheirCap) {
+  Use(engine::android::Adverts::Overlay, 100);
+  for (int i = 0; i < 12; ++i)
+    ASSERT_TRUE(Call("SendEvent", {"Claim_" + std::to_string(i), R"({"n":"x"})"}));
+  const auto newer = fs::file_size(dataDir / engine::android::kEventsFile);
+  const auto older = fs::file_size(dataDir / engine::android::kOlderEventsFile);
+  // Each line is 38 bytes: a file is moved aside once it holds 100 or more.
+  EXPECT_LT(newer, 100u + 38u);
+  EXPECT_LT(older, 100u + 38u);
+  std::ifstream in(dataDir / engine::android::kEventsFile);
+  std::string last;
+  for (std::string line; std::getline(in, line);) last = line;
+  EXPECT_EQ(nlohmann::json::parse(last)["event"], "Claim_11") << "the newest events are kept";
 }
 
 TEST_F(DesktopStandIn, ARewardedVideoWatchedToTheEndAnswersCompletedThenClosed) {

@@ -17,6 +17,7 @@
 
 #include "engine/geometry/primitives.h"
 #include "engine/log/log.h"
+#include "engine/platform/app.h"
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -439,7 +440,7 @@ TEST_F(GlRender, ReadingPixelsOutsideTheFrameIsRefusedAndLogged) {
   EXPECT_EQ(capture.errors.size(), 2u);
 }
 
-TEST(RenderQualityChoice, SoftwareRenderersDrawLowAndEverythingElseHigh) {
+TEST(RenderQualityChoice, SoftwareAndHiddenRenderersDrawLowAndEverythingElseHigh) {
   const std::pair<const char*, RenderQuality> cases[] = {
       {"llvmpipe (LLVM 15.0.6, 256 bits)", RenderQuality::Low},
       {"softpipe", RenderQuality::Low},
@@ -449,9 +450,73 @@ TEST(RenderQualityChoice, SoftwareRenderersDrawLowAndEverythingElseHigh) {
       {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", RenderQuality::High},
       {"Adreno (TM) 640", RenderQuality::High},
       {"Mali-G78", RenderQuality::High},
+      {"WebKit WebGL", RenderQuality::Low},
+      {"ANGLE (Qualcomm, Adreno (TM) 640, OpenGL ES 3.2)", RenderQuality::High},
       {"", RenderQuality::High},
   };
   for (const auto& [name, quality] : cases) EXPECT_EQ(qualityForRenderer(name), quality) << name;
+}
+
+// The first frame a run shows may come after the window was resized: its frames so far were held
+// back (drawn into the buffers of the first size, never presented).
+TEST(ResizedWindow, TheFirstFrameShownAfterAResizeFillsTheWholeWindow) {
+  AppDesc desc;
+  desc.window.title = "gl_render_test resized";
+  desc.window.width = kWidth;
+  desc.window.height = kHeight;
+  const char* api = std::getenv("VELTRAP_TEST_GL");
+  if (api && std::string(api) == "es3") desc.window.api = GraphicsApi::OpenGLES30;
+  desc.renderer.quality = RenderQuality::High;
+  App app(desc);
+  if (app.window().api() == GraphicsApi::None) GTEST_SKIP() << "no display with OpenGL";
+  Scene scene;
+  Camera::Settings settings;
+  settings.clearColor = {0.1f, 0.2f, 0.3f, 1.0f};
+  scene.createObject("Camera").addComponent<Camera>(settings);
+  Object& box = scene.createObject("Box");
+  box.setPosition({0.0f, 0.0f, 6.0f});
+  box.addComponent<MeshFilter>(primitives::box({2.0f, 2.0f, 2.0f}));
+  box.addComponent<MeshRenderer>(
+      std::make_shared<Material>("Unlit", glm::vec4(0.8f, 0.2f, 0.1f, 1.0f)));
+  Object& canvas = scene.createObject("Canvas");
+  ui::CanvasOptions options;
+  options.referenceResolution = {kWidth, kHeight};
+  canvas.addComponent<ui::Canvas>(options);
+  Object& corner = scene.createObject("Corner", &canvas);
+  ui::RectTransformOptions rect;
+  rect.anchorMin = rect.anchorMax = glm::vec2(1.0f);
+  rect.sizeDelta = {16.0f, 16.0f};
+  corner.addComponent<ui::RectTransform>(rect);
+  corner.addComponent<ui::Image>().setColor({1.0f, 1.0f, 1.0f, 1.0f});
+  app.attach(scene);
+  app.holdDrawingUntil([] { return false; }, 1000.0f);
+  app.frame(1.0f / 60.0f);
+
+  SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 2 * kWidth, 2 * kHeight);
+  SDL_PumpEvents();
+  if (app.window().drawableSize() != glm::ivec2(2 * kWidth, 2 * kHeight))
+    GTEST_SKIP() << "the display did not resize the window";
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "veltrap_gl_render_test_resized.png").string();
+  app.requestScreenshot(path);
+  app.frame(1.0f / 60.0f);
+  app.detach();
+  ASSERT_TRUE(app.screenshotSaved());
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  std::filesystem::remove(path);
+  // From the top left, as the file has it.
+  auto at = [image](int x, int y) {
+    const auto* p = static_cast<const std::uint8_t*>(image->pixels) + y * image->pitch + x * 4;
+    return glm::ivec3(p[0], p[1], p[2]);
+  };
+  EXPECT_EQ(image->w, 2 * kWidth);
+  EXPECT_TRUE(near(at(kWidth, kHeight), bytes({0.8f, 0.2f, 0.1f}))) << "the scene's middle";
+  EXPECT_TRUE(near(at(2 * kWidth - 4, 3), {255, 255, 255})) << "the UI's top-right corner";
+  EXPECT_TRUE(near(at(2 * kWidth - 4, 2 * kHeight - 4), bytes({0.1f, 0.2f, 0.3f})));
+  SDL_FreeSurface(image);
 }
 
 TEST(Screenshot, APngHoldsThePixelsTopRowFirst) {

@@ -322,6 +322,24 @@ TEST_F(DummyVideoApp, GoingToTheBackgroundSavesAndPausesUntilTheAppComesBack) {
   EXPECT_FALSE(app->paused());
 }
 
+// As a browser page hidden and shown between two frames.
+TEST_F(DummyVideoApp, ABackgroundToldDirectlyPausesAtOnceAndTheTimeAwayIsNotCounted) {
+  int saves = 0;
+  std::vector<bool> changes;
+  app->setOnBackground([&] { ++saves; });
+  app->setOnPause([&](bool paused) { changes.push_back(paused); });
+  app->frame(0.1f);
+  app->setInBackground(true);
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(app->paused()) << "before the next frame";
+  app->setInBackground(false);
+  EXPECT_FALSE(app->paused());
+  const double before = stage.scene.clock().time;
+  app->frame(5.0f);
+  EXPECT_LT(stage.scene.clock().time - before, 0.1) << "the time away is not counted";
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
 TEST_F(DummyVideoApp, LowMemoryLetsGoOfWhatCanBeMadeAgainOnTheLoopsNextFrame) {
   int calls = 0;
   app->setOnLowMemory([&] { ++calls; });

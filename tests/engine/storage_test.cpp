@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "engine/log/log.h"
+#include "engine/storage/float_bits.h"
 
 namespace engine {
 
@@ -55,12 +55,11 @@ bool identical(const Value& a, const Value& b) {
   const float* x = std::get_if<float>(&a);
   const float* y = std::get_if<float>(&b);
   if (x == nullptr || y == nullptr) return a == b;
-  return (std::isnan(*x) && std::isnan(*y)) ||
-         std::bit_cast<uint32_t>(*x) == std::bit_cast<uint32_t>(*y);
+  return (std::isnan(*x) && std::isnan(*y)) || engine::floatBits(*x) == engine::floatBits(*y);
 }
 
 bool identical(const std::vector<Entry>& a, const std::vector<Entry>& b) {
-  return std::ranges::equal(a, b, [](const Entry& x, const Entry& y) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Entry& x, const Entry& y) {
     return x.key == y.key && identical(x.value, y.value);
   });
 }
@@ -90,7 +89,8 @@ const std::vector<Entry>& edgeValues() {
 }
 
 std::vector<Entry> sortedByKey(std::vector<Entry> entries) {
-  std::ranges::sort(entries, {}, &Entry::key);
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.key < b.key; });
   return entries;
 }
 
@@ -157,8 +157,9 @@ class StoreTest : public testing::Test {
 
   // Whether one line logged at `severity` mentions every one of `parts`.
   bool logged(engine::log::Severity severity, std::initializer_list<std::string_view> parts) const {
-    return std::ranges::any_of(logged_, [&](const auto& line) {
-      return line.first == severity && std::ranges::all_of(parts, [&](std::string_view part) {
+    return std::any_of(logged_.begin(), logged_.end(), [&](const auto& line) {
+      return line.first == severity &&
+             std::all_of(parts.begin(), parts.end(), [&](std::string_view part) {
                return line.second.find(part) != std::string::npos;
              });
     });
@@ -171,7 +172,7 @@ class StoreTest : public testing::Test {
       const std::string name = file.path().filename().string();
       if (name.starts_with(prefix)) names.push_back(name);
     }
-    std::ranges::sort(names);
+    std::sort(names.begin(), names.end());
     return names;
   }
 
@@ -253,7 +254,9 @@ TEST_P(EveryStore, EntriesListEveryKeySortedByKey) {
   store_->setString("int zero", "replaced");
 
   std::vector<Entry> expected = sortedByKey(edgeValues());
-  std::ranges::find(expected, "int zero", &Entry::key)->value = "replaced";
+  std::find_if(expected.begin(), expected.end(), [](const Entry& e) {
+    return e.key == "int zero";
+  })->value = "replaced";
   EXPECT_TRUE(identical(store_->entries(), expected)) << testing::PrintToString(store_->entries());
 }
 
@@ -429,7 +432,7 @@ TEST_F(StoreTest, ASecondUnusableFileDoesNotReplaceTheFirstMovedAside) {
   for (const std::string& name : filesStartingWith("store.db.corrupt-")) {
     contents.push_back(readFile(folder_ / name));
   }
-  std::ranges::sort(contents);
+  std::sort(contents.begin(), contents.end());
   EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
 }
 

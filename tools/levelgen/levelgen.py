@@ -11,13 +11,19 @@ The output is deterministic: the same tables and seed always give the same bytes
 """
 
 import argparse
+import csv
+import itertools
 import json
+import math
 import sys
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
 DEFAULT_CONFIG_DIR = REPO / "assets" / "Config"
 SEED = 0x5E17A9
+# The bonus levels draw from a chance of their own, so they stay as they are whatever the
+# levels do.
+GOLD_SEED = 0xB57CE65A4B98AA31
 
 # ---------------------------------------------------------------------------
 # Content tables
@@ -110,19 +116,18 @@ PATTERN_FITS = {
     26: (PENDULUM, PENDULUM, PENDULUM),
 }
 
-# Rough difficulty of each pattern, 1 (a single slider) to 5 (trains and pendulum triples).
-DIFFICULTY = {
-    1: 1, 2: 1, 5: 1,
-    3: 2, 4: 2, 6: 2, 9: 2, 10: 2, 11: 2,
-    7: 3, 8: 3, 12: 3, 15: 3, 17: 3, 18: 3,
-    13: 4, 14: 4, 16: 4, 19: 4, 20: 4, 24: 4,
-    21: 5, 22: 5, 23: 5, 25: 5, 26: 5,
-}
+# Pattern 11's two spinners stand beside the line of fire whatever their turn (they spin about
+# the axis across the track, so how far across they reach never changes): a step of it cannot be
+# lost, so the levels do not use it.
+NEVER_LOST = (11,)
 # The level where each pattern first appears; it ends that level.
 INTRO_LEVEL = {
-    1: 1, 2: 2, 5: 3, 3: 4, 4: 5, 6: 6, 9: 7, 10: 8, 7: 9, 8: 10,
-    17: 11, 18: 12, 11: 13, 12: 14, 15: 15, 13: 16, 19: 17, 14: 18, 24: 19, 20: 20,
+    1: 1, 2: 2, 5: 3, 3: 4, 4: 5, 6: 6, 9: 7, 7: 9, 8: 10,
+    17: 11, 18: 12, 12: 14, 15: 15, 13: 16, 19: 17, 14: 18, 24: 19, 20: 20,
     16: 21, 25: 22, 21: 24, 26: 25, 22: 27, 23: 30,
+    # Two sliders 1.5 apart let fewer than half the taps through: it waits for a level of
+    # four steps whose others make up for it.
+    10: 33,
 }
 # Steps per level. The game itself speeds the obstacles up at levels 11, 21, 31 and 41, so each
 # band of ten opens a little lighter than the previous one closed.
@@ -248,53 +253,170 @@ def gen_obstacles():
     ]}
 
 
-def target_difficulty(level):
-    return min(5.0, 1.0 + (level - 1) / 12.0)
+# ---------------------------------------------------------------------------
+# The difficulty curve (docs/difficulty.md)
+# ---------------------------------------------------------------------------
+
+# What the steps do is measured by playing them (tools/difficulty --measure-steps): for each
+# band of levels that moves its obstacles alike, each pattern with a few sets of obstacle types,
+# the share of tap times that reach the target and the widest clear window.
+MEASURES_FILE = Path(__file__).resolve().parent / "step_measures.csv"
+# Sets of obstacle types measured per pattern and band.
+MEASURED_SETS = 4
+
+FIRST_DECADE_CHANCE = 0.9  # levels 1 and 2: nine random taps in ten clear them
+LAST_LEVEL = 50
+BREATHERS = (11, 21, 31, 41)
+# A step the planner may use from level 3 on lets at most this share of taps through, so it can
+# be lost at any grid.
+MAX_SHARE = 0.9
+MIN_SHARE = 0.15
 
 
-def plan_level(rng, level, previous):
-    """Patterns of one level: the new pattern of the level last, the rest easiest first."""
-    count = STEP_COUNTS[level - 1]
-    intro = [p for p, first in INTRO_LEVEL.items() if first == level]
-    known = [p for p, first in INTRO_LEVEL.items() if first < level]
-    goal = target_difficulty(level)
+def motion_band(level):
+    """(moveSpeed, degrees per frame of spin) the game gives the obstacles of a level: speed by
+    band of ten levels, spin by band of eight up to level 23."""
+    speed = 4 if level <= 10 else 5 if level <= 20 else 6 if level <= 30 else 7 if level <= 40 else 8
+    spin = level // 8 + 2 if level < 24 else 5
+    return speed, spin
+
+
+def band_levels():
+    """Every motion band of levels 1 to 50 with its levels, in order."""
+    bands = {}
+    for level in range(1, LAST_LEVEL + 1):
+        bands.setdefault(motion_band(level), []).append(level)
+    return bands
+
+
+def target_chance(level):
+    """The chance the game aims at that one random tap per step clears the level.
+
+    Its hardness (minus the log of the chance) rises by the same amount every level; at each
+    breather it falls back by four levels' worth, and the levels of a decade climb that back a
+    little faster, so each decade ends a little harder than the last one did."""
+    if level <= 2:
+        return FIRST_DECADE_CHANCE
+    decade, place = divmod(level - 1, 10)
+    hardness = 0.2 + 0.05 * (level - 3) + 0.04 * decade
+    hardness += -0.22 + 0.44 * place / 9 if level > 10 else 0.0
+    return math.exp(-hardness)
+
+
+# The timing window aimed at as each decade opens (ms): the obstacles' speed narrows it, and
+# from level 24 on, where spins and swings stop getting faster, the choice of steps does.
+DECADE_WINDOWS_MS = (1000.0, 600.0, 420.0, 310.0, 230.0)
+
+
+def target_window_ms(level):
+    """The timing window the game aims at (the level's tightest step's widest clear window):
+    narrower every decade, and a little narrower level by level within one."""
+    decade, place = divmod(level - 1, 10)
+    return DECADE_WINDOWS_MS[decade] * (1.0 - 0.015 * place)
+
+
+# Levels 1 and 2 stay as players know them, and as easy.
+FIRST_LEVELS = {1: (1, (12,)), 2: (2, (13,))}
+
+
+def type_sets(pattern):
+    """The sets of obstacle types measured for a pattern: every one when there are few, else
+    MEASURED_SETS spread over the pools (and those of the first levels), always the same."""
+    pools = PATTERN_FITS[pattern]
+    every = [tuple(c) for c in itertools.product(*pools)]
+    if len(every) <= MEASURED_SETS:
+        return every
+    rng = Rng(SEED ^ pattern)
     chosen = []
-    while len(chosen) + len(intro) < count:
-        pool = [p for p in known if p not in chosen]
-        # Favour patterns near the level's difficulty, and ones the last level did not use.
-        weights = [(9, 6, 3, 1)[min(3, int(abs(DIFFICULTY[p] - goal) + 0.5))]
-                   * (1 if p in previous else 2) for p in pool]
-        chosen.append(rng.weighted(pool, weights))
-    chosen.sort(key=lambda p: DIFFICULTY[p])
-    return chosen + intro
+    while len(chosen) < MEASURED_SETS:
+        candidate = every[rng.next() % len(every)]
+        if candidate not in chosen:
+            chosen.append(candidate)
+    return chosen + [types for p, types in FIRST_LEVELS.values() if p == pattern and types not in chosen]
 
 
-def pick_obstacles(rng, pattern, avoid, uses):
-    """One type per entry: not one the previous step showed, and the least used so far."""
-    entries = []
-    for index, pool in enumerate(PATTERN_FITS[pattern]):
-        fresh = [t for t in pool if t not in avoid] or list(pool)
-        fewest = min(uses[t] for t in fresh)
-        chosen = rng.pick([t for t in fresh if uses[t] == fewest])
-        uses[chosen] += 1
-        entries.append({"obj_type": chosen, "index": index})
-    return entries
+def candidates():
+    """Every (band, pattern, types) the measures hold, for tools/difficulty to play."""
+    found = []
+    for band, levels in band_levels().items():
+        for pattern in sorted(p for p, first in INTRO_LEVEL.items() if first <= levels[-1]):
+            found += [(band, pattern, types) for types in type_sets(pattern)]
+    return found
 
 
-def gen_levels(rng):
+def read_measures(path=MEASURES_FILE):
+    """(band, pattern, types) -> (share, widest clear window in ms)."""
+    measures = {}
+    with open(path, newline="") as f:
+        for row in csv.DictReader(f):
+            key = ((int(row["speed"]), int(row["spin"])), int(row["pattern"]),
+                   tuple(int(t) for t in row["types"].split("+")))
+            measures[key] = (float(row["share"]), float(row["longest_ms"]))
+    return measures
+
+
+def plan_level(rng, level, measures, previous):
+    """Patterns and obstacle types of one level: the level's new pattern last, the rest easiest
+    first, chosen so that the level meets the curve."""
+    if level in FIRST_LEVELS:
+        return [FIRST_LEVELS[level]]
+    count = STEP_COUNTS[level - 1]
+    # Levels past 50 are never played; they move like level 50 and aim at its curve.
+    played = min(level, LAST_LEVEL)
+    band = motion_band(played)
+    intro = [p for p, first in INTRO_LEVEL.items() if first == level]
+    known = [p for p, first in INTRO_LEVEL.items() if first <= level]
+    goal = -math.log(target_chance(played))
+    window = target_window_ms(played)
+    lowest, highest = MIN_SHARE, MAX_SHARE
+
+    def options(patterns):
+        return [(p, types, *measures[(band, p, types)]) for p in patterns
+                for types in type_sets(p) if (band, p, types) in measures]
+
+    def cost(option, per_step, taken, last):
+        pattern, types, share, window_ms = option
+        if not lowest <= share <= highest:
+            return math.inf
+        c = (-math.log(share) - per_step) ** 2
+        # No step tighter than the level's window; the last one brings the level to it.
+        tightest = min([window_ms] + [t[3] for t in taken])
+        c += 0.3 * max(0.0, math.log(window / max(window_ms, 1.0))) ** 2
+        if last:
+            c += 0.3 * math.log(tightest / window) ** 2
+        c += 0.03 if pattern in previous else 0.0
+        c += 0.3 * sum(pattern == t[0] for t in taken)
+        c += 0.01 * (rng.next() % 100) / 100  # a little variety between equal choices
+        return c
+
+    taken = []
+    spent = 0.0
+    for slot in range(count):
+        left = count - slot
+        per_step = (goal - spent) / left
+        pool = options(intro) if slot < len(intro) else options(known)
+        scored = [(cost(o, per_step, taken, slot == count - 1), i, o) for i, o in enumerate(pool)]
+        best = min(scored)
+        if best[0] == math.inf:
+            raise ValueError(f"level {level}: no measured step fits the curve")
+        taken.append(best[2])
+        spent += -math.log(best[2][2])
+    chosen, new = taken[len(intro):], taken[:len(intro)]
+    chosen.sort(key=lambda o: -o[2])
+    return [(p, types) for p, types, _, _ in chosen + new]
+
+
+def gen_levels(rng, measures):
     levels = []
-    previous_patterns = []
-    previous_types = set()
-    uses = dict.fromkeys(OBSTACLE_TYPES, 0)
+    previous = []
     for level in range(1, len(STEP_COUNTS) + 1):
-        patterns = plan_level(rng, level, previous_patterns)
+        plan = plan_level(rng, level, measures, previous)
         steps = []
-        for number, pattern in enumerate(patterns, start=1):
-            entries = pick_obstacles(rng, pattern, previous_types, uses)
-            previous_types = {e["obj_type"] for e in entries}
+        for number, (pattern, types) in enumerate(plan, start=1):
+            entries = [{"obj_type": t, "index": i} for i, t in enumerate(types)]
             steps.append({"step": number, "obstacle_strategy": pattern, "obstacle_list": entries})
         levels.append({"level": level, "data": steps})
-        previous_patterns = patterns
+        previous = [p for p, _ in plan]
     return {"data": levels}
 
 
@@ -328,15 +450,14 @@ def gen_rewards():
     return {"data": goals}
 
 
-def generate():
+def generate(measures=None):
     """All files as parsed documents, by file name."""
-    rng = Rng(SEED)
     return {
         "gun.json": gen_guns(),
         "target.json": gen_targets(),
         "obstacle.json": gen_obstacles(),
-        "level.json": gen_levels(rng),
-        "goldlevel.json": gen_gold_levels(rng),
+        "level.json": gen_levels(Rng(SEED), measures or read_measures()),
+        "goldlevel.json": gen_gold_levels(Rng(GOLD_SEED)),
         "lan_en.json": dict(CAPTIONS),
         "reward.json": gen_rewards(),
     }
@@ -611,7 +732,7 @@ def check_documents(docs):
     found, levels, used = check_level_file("level.json", docs["level.json"], known)
     problems += found
     at_least("level.json", levels, MIN_LEVELS, "levels", problems)
-    missing = [p for p in NORMAL_PATTERNS if p not in used]
+    missing = [p for p in NORMAL_PATTERNS if p not in used and p not in NEVER_LOST]
     if missing:
         problems.append(Problem("level.json", "", f"patterns never used: {', '.join(map(str, missing))}"))
     found, levels, _ = check_level_file("goldlevel.json", docs["goldlevel.json"], known, gold=True)

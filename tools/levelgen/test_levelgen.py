@@ -77,6 +77,27 @@ class ShippedFiles(unittest.TestCase):
         self.assertIn("level.json: differs from the generated content", err.getvalue())
         self.assertIn("level.json: level 30, step 3: pattern", err.getvalue())
 
+    def test_the_bonus_levels_draw_from_a_chance_of_their_own(self):
+        measures = levelgen.read_measures()
+        harder = {key: (max(levelgen.MIN_SHARE, share - 0.1), window)
+                  for key, (share, window) in measures.items()}
+        usual, other = levelgen.generate(measures), levelgen.generate(harder)
+        self.assertNotEqual(usual["level.json"], other["level.json"])
+        self.assertEqual(usual["goldlevel.json"], other["goldlevel.json"])
+
+    def test_the_levels_keep_their_step_counts_and_the_first_two_their_steps(self):
+        doc = levelgen.generate()["level.json"]
+        self.assertEqual(tuple(len(l["data"]) for l in doc["data"]), levelgen.STEP_COUNTS)
+        for level, (pattern, types) in levelgen.FIRST_LEVELS.items():
+            only = doc["data"][level - 1]["data"]
+            self.assertEqual([(s["obstacle_strategy"], tuple(e["obj_type"] for e in s["obstacle_list"]))
+                              for s in only], [(pattern, types)])
+
+    def test_no_level_uses_a_pattern_that_cannot_be_lost(self):
+        doc = levelgen.generate()["level.json"]
+        used = {s["obstacle_strategy"] for l in doc["data"] for s in l["data"]}
+        self.assertFalse(used & set(levelgen.NEVER_LOST))
+
     def test_readme_table_matches_the_obstacle_types(self):
         readme = (Path(__file__).resolve().parent / "README.md").read_text()
         rows = dict((int(t), name) for t, name in re.findall(r"^\| (\d+) \| `(\w+)` \|", readme, re.M))
