@@ -17,7 +17,9 @@ HttpRequest::HttpRequest(std::string url, const HttpLimits& limits)
 
 HttpRequest::~HttpRequest() = default;
 
-bool HttpRequest::isDone() { return _done; }
+bool HttpRequest::isDone() {
+  return _done;
+}
 
 void HttpRequest::finish(std::string error) {
   _error = std::move(error);
@@ -28,6 +30,8 @@ std::shared_ptr<HttpRequest> httpGet(std::string url, const HttpLimits& limits) 
   return std::make_shared<HttpRequest>(std::move(url), limits);
 }
 
-bool settleAll(long) { return true; }
+bool settleAll(long) {
+  return true;
+}
 
 }  // namespace engine::net
