@@ -87,11 +87,11 @@ enum class Fault {
 
 class OpenFailure : public std::runtime_error {
  public:
-  OpenFailure(Fault fault, const std::string& reason) : std::runtime_error(reason), fault_(fault) {}
-  Fault fault() const { return fault_; }
+  OpenFailure(Fault fault, const std::string& reason) : std::runtime_error(reason), _fault(fault) {}
+  Fault fault() const { return _fault; }
 
  private:
-  Fault fault_;
+  Fault _fault;
 };
 
 constexpr int kLockRetryMs = 50;
@@ -103,25 +103,25 @@ std::string errnoText() {
 class FileDescriptor {
  public:
   FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  explicit FileDescriptor(int fd) : _fd(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
   FileDescriptor& operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
       reset();
-      fd_ = std::exchange(other.fd_, -1);
+      _fd = std::exchange(other._fd, -1);
     }
     return *this;
   }
   ~FileDescriptor() { reset(); }
-  explicit operator bool() const { return fd_ >= 0; }
-  int get() const { return fd_; }
+  explicit operator bool() const { return _fd >= 0; }
+  int get() const { return _fd; }
 
  private:
   void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
   }
-  int fd_ = -1;
+  int _fd = -1;
 };
 
 struct CloseDatabase {
@@ -271,7 +271,7 @@ class Disk {
   // takes hold of it for good and prepares the statements. `forReading`: opens it read-only, only
   // to load its values. `waitMs`: how long to wait for another program holding it. Throws
   // OpenFailure.
-  Disk(const std::string& path, bool forReading, int waitMs = kOpenWaitMs) : path_(path) {
+  Disk(const std::string& path, bool forReading, int waitMs = kOpenWaitMs) : _path(path) {
     if (!forReading) holdFile(waitMs);
     const int flags = forReading ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -285,23 +285,23 @@ class Disk {
                                   folderWritable(path) || logBeside ? "mode=ro" : "immutable=1");
     sqlite3* opened = nullptr;
     const int code = sqlite3_open_v2(name.c_str(), &opened, flags, nullptr);
-    db_.reset(opened);
-    if (!db_) throw OpenFailure(Fault::Elsewhere, "out of memory");
+    _db.reset(opened);
+    if (!_db) throw OpenFailure(Fault::Elsewhere, "out of memory");
     if (code != SQLITE_OK) fail(code, "cannot open it");
     // A file found unusable is moved aside as it was: closing must not fold its write-ahead log
     // into it, nor delete the log.
-    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(db_.get(), waitMs);
+    sqlite3_db_config(_db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(_db.get(), waitMs);
     checkIntegrity();
     const bool fresh = !checkTables();
     if (forReading) return;
-    if (sqlite3_db_readonly(db_.get(), "main") == 1) {
+    if (sqlite3_db_readonly(_db.get(), "main") == 1) {
       throw OpenFailure(Fault::ReadOnly, "it cannot be written");
     }
     const std::string journal =
         firstText(fmt::format("PRAGMA journal_mode={}", kJournalMode).c_str(), "cannot set it up");
     if (journal != kJournalMode) {
-      log::warn("the store {} keeps journal mode '{}', as '{}' is refused", path_, journal,
+      log::warn("the store {} keeps journal mode '{}', as '{}' is refused", _path, journal,
                 kJournalMode);
     }
     // A change the screen has shown as done (a purchase, a claim) must outlast a power cut, not
@@ -313,18 +313,18 @@ class Disk {
     if (!fresh) setAsideOversized();
     // From now on a commit that finds another program writing fails at once, and is saved with
     // the next one, rather than holding up the frame.
-    sqlite3_busy_timeout(db_.get(), 0);
+    sqlite3_busy_timeout(_db.get(), 0);
 
-    put_ = prepare(
+    _put = prepare(
         "REPLACE INTO entries (key, kind, int_value, float_bits, text_value) "
         "VALUES (?1, ?2, ?3, ?4, ?5)",
         SQLITE_PREPARE_PERSISTENT);
-    erase_ = prepare("DELETE FROM entries WHERE key = ?1", SQLITE_PREPARE_PERSISTENT);
-    eraseAll_ = prepare("DELETE FROM entries", SQLITE_PREPARE_PERSISTENT);
-    begin_ = prepare("BEGIN IMMEDIATE", SQLITE_PREPARE_PERSISTENT);
-    commit_ = prepare("COMMIT", SQLITE_PREPARE_PERSISTENT);
-    rollback_ = prepare("ROLLBACK", SQLITE_PREPARE_PERSISTENT);
-    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    _erase = prepare("DELETE FROM entries WHERE key = ?1", SQLITE_PREPARE_PERSISTENT);
+    _eraseAll = prepare("DELETE FROM entries", SQLITE_PREPARE_PERSISTENT);
+    _begin = prepare("BEGIN IMMEDIATE", SQLITE_PREPARE_PERSISTENT);
+    _commit = prepare("COMMIT", SQLITE_PREPARE_PERSISTENT);
+    _rollback = prepare("ROLLBACK", SQLITE_PREPARE_PERSISTENT);
+    sqlite3_db_config(_db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   }
 
   // Copies every value in the file into `values`. A row that this store never writes is skipped
@@ -334,7 +334,7 @@ class Disk {
     const std::string beyond = firstText(
         fmt::format("SELECT count(*) FROM entries WHERE {}", kOversized).c_str(), "cannot read it");
     if (beyond != "0") {
-      log::warn("the store {} holds {} values beyond the store's limits; they are skipped", path_,
+      log::warn("the store {} holds {} values beyond the store's limits; they are skipped", _path,
                 beyond);
     }
     const Statement rows = prepare(
@@ -348,11 +348,11 @@ class Disk {
       if (std::optional<Value> value = decodeValue(rows.get(), widened)) {
         if (widened) {
           log::warn("the store {} holds {} under '{}', beyond a 32-bit integer; it reads as {}",
-                    path_, sqlite3_column_int64(rows.get(), 2), key, std::get<int32_t>(*value));
+                    _path, sqlite3_column_int64(rows.get(), 2), key, std::get<int32_t>(*value));
         }
         values.set(key, std::move(*value));
       } else {
-        log::warn("the store {} holds an unreadable value under '{}'; it is skipped", path_, key);
+        log::warn("the store {} holds an unreadable value under '{}'; it is skipped", _path, key);
       }
     }
   }
@@ -360,52 +360,52 @@ class Disk {
   // Commits every change of `pending` (after erasing every key when `eraseFirst`) in one
   // transaction: all of them or, on false, none; error() then tells why.
   bool commit(const Pending& pending, bool eraseFirst) {
-    bool done = finish(begin_.get(), true) && (!eraseFirst || finish(eraseAll_.get(), true));
+    bool done = finish(_begin.get(), true) && (!eraseFirst || finish(_eraseAll.get(), true));
     for (auto change = pending.begin(); done && change != pending.end(); ++change) {
       const auto& [key, value] = *change;
       done = value ? put(key, *value) : erase(key);
     }
-    done = done && finish(commit_.get(), true);
+    done = done && finish(_commit.get(), true);
     if (done) return true;
-    error_ = sqlite3_errmsg(db_.get());
-    if (sqlite3_get_autocommit(db_.get()) == 0) finish(rollback_.get(), true);
+    _error = sqlite3_errmsg(_db.get());
+    if (sqlite3_get_autocommit(_db.get()) == 0) finish(_rollback.get(), true);
     return false;
   }
-  const std::string& error() const { return error_; }
+  const std::string& error() const { return _error; }
   // Lets the next commits wait up to `ms` for another program writing the file.
-  void waitForTheFile(int ms) { sqlite3_busy_timeout(db_.get(), ms); }
+  void waitForTheFile(int ms) { sqlite3_busy_timeout(_db.get(), ms); }
 
   // Whether the file this store holds is still the one at its path: false once it, or its
   // folder, has been deleted or replaced.
   bool stillAtPath() const {
     struct stat held {};
     struct stat there {};
-    if (::fstat(held_.get(), &held) != 0) return true;
-    if (::stat(path_.c_str(), &there) != 0) return errno != ENOENT && errno != ENOTDIR;
+    if (::fstat(_held.get(), &held) != 0) return true;
+    if (::stat(_path.c_str(), &there) != 0) return errno != ENOENT && errno != ENOTDIR;
     return held.st_dev == there.st_dev && held.st_ino == there.st_ino;
   }
 
   // Lets go of a file that is no longer at the path. Closing then leaves the files at the path
   // alone: it neither folds the log into the file nor deletes the log, both by name.
-  void abandon() { sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
+  void abandon() { sqlite3_db_config(_db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
 
  private:
   bool put(std::string_view key, const Value& value) {
-    const bool bound = bindText(put_.get(), 1, key) && std::visit(BindValue{put_.get()}, value);
-    return finish(put_.get(), bound);
+    const bool bound = bindText(_put.get(), 1, key) && std::visit(BindValue{_put.get()}, value);
+    return finish(_put.get(), bound);
   }
-  bool erase(std::string_view key) { return finish(erase_.get(), bindText(erase_.get(), 1, key)); }
+  bool erase(std::string_view key) { return finish(_erase.get(), bindText(_erase.get(), 1, key)); }
 
   // One game plays on one record: the file is locked for this store's life, apart from the locks
   // SQLite takes for its transactions, and a second store finds it held.
   void holdFile(int waitMs) {
-    const bool existed = fs::exists(fs::symlink_status(path_));
-    held_ = FileDescriptor(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!held_) throw OpenFailure(Fault::Elsewhere, fmt::format("cannot open it: {}", errnoText()));
+    const bool existed = fs::exists(fs::symlink_status(_path));
+    _held = FileDescriptor(::open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!_held) throw OpenFailure(Fault::Elsewhere, fmt::format("cannot open it: {}", errnoText()));
     // A new file's name is on the disk only once its folder is: a power cut must not take the
     // whole record with it.
     if (!existed) syncFolder();
-    for (int tries = 0; ::flock(held_.get(), LOCK_EX | LOCK_NB) != 0; ++tries) {
+    for (int tries = 0; ::flock(_held.get(), LOCK_EX | LOCK_NB) != 0; ++tries) {
       if (errno != EWOULDBLOCK) {
         throw OpenFailure(Fault::Elsewhere, fmt::format("cannot lock it: {}", errnoText()));
       }
@@ -417,7 +417,7 @@ class Disk {
   }
 
   void syncFolder() const {
-    const fs::path parent = fs::path(path_).parent_path();
+    const fs::path parent = fs::path(_path).parent_path();
     const FileDescriptor folder(
         ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder) ::fsync(folder.get());
@@ -432,7 +432,7 @@ class Disk {
     const std::string count = firstText(
         fmt::format("SELECT count(*) FROM entries WHERE {}", kOversized).c_str(), "cannot read it");
     if (count == "0") return;
-    const std::string aside = freeName(path_ + ".aside");
+    const std::string aside = freeName(_path + ".aside");
     try {
       const Statement attach = prepare("ATTACH DATABASE ?1 AS aside");
       if (!bindText(attach.get(), 1, aside)) throw OpenFailure(Fault::Elsewhere, "out of memory");
@@ -447,25 +447,25 @@ class Disk {
       log::warn(
           "the store {} held {} values beyond the store's limits (keys of {} bytes, values "
           "of {}); they are set aside in {}",
-          path_, count, SqliteStore::kLargestKey, SqliteStore::kLargestText, aside);
+          _path, count, SqliteStore::kLargestKey, SqliteStore::kLargestText, aside);
     } catch (const OpenFailure& failure) {
       // Left where they are, they are still never read.
-      sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-      sqlite3_exec(db_.get(), "DETACH DATABASE aside", nullptr, nullptr, nullptr);
+      sqlite3_exec(_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_exec(_db.get(), "DETACH DATABASE aside", nullptr, nullptr, nullptr);
       log::error(
           "the store {} holds {} values beyond the store's limits and cannot set them "
           "aside in {} ({}); they are skipped",
-          path_, count, aside, failure.what());
+          _path, count, aside, failure.what());
     }
   }
 
   [[noreturn]] void fail(int code, std::string_view doing) const {
-    throw OpenFailure(faultOf(code), fmt::format("{}: {}", doing, sqlite3_errmsg(db_.get())));
+    throw OpenFailure(faultOf(code), fmt::format("{}: {}", doing, sqlite3_errmsg(_db.get())));
   }
 
   Statement prepare(const char* sql, unsigned flags = 0) const {
     sqlite3_stmt* made = nullptr;
-    const int code = sqlite3_prepare_v3(db_.get(), sql, -1, flags, &made, nullptr);
+    const int code = sqlite3_prepare_v3(_db.get(), sql, -1, flags, &made, nullptr);
     Statement statement(made);
     if (code != SQLITE_OK) fail(code, "cannot read it");
     return statement;
@@ -540,18 +540,18 @@ class Disk {
     return done;
   }
 
-  std::string path_;
+  std::string _path;
   // Closed after the connection: closing another descriptor of the file while SQLite has it open
   // would drop SQLite's own locks.
-  FileDescriptor held_;
-  Database db_;
-  Statement put_;
-  Statement erase_;
-  Statement eraseAll_;
-  Statement begin_;
-  Statement commit_;
-  Statement rollback_;
-  std::string error_;
+  FileDescriptor _held;
+  Database _db;
+  Statement _put;
+  Statement _erase;
+  Statement _eraseAll;
+  Statement _begin;
+  Statement _commit;
+  Statement _rollback;
+  std::string _error;
 };
 
 // Renames the file at `path` and its companions to `<path>.corrupt-<UTC time>`, numbering the
@@ -625,136 +625,136 @@ std::string keysOf(const Pending& pending, bool eraseFirst) {
 
 class SqliteStore::Impl {
  public:
-  explicit Impl(std::string path) : path_(std::move(path)) {}
+  explicit Impl(std::string path) : _path(std::move(path)) {}
   // Unless the closing save has been tried since the last change: what it said was lost stays so.
   ~Impl() {
-    if (!closeTried_) saveBeforeClosing();
+    if (!_closeTried) saveBeforeClosing();
   }
 
   // Changes that could not be saved in play get one last try, which may wait for the file;
   // false when some are still not saved, which the log then says.
   bool saveBeforeClosing() {
-    closeTried_ = true;
+    _closeTried = true;
     if (!waiting()) return true;
-    closing_ = true;
+    _closing = true;
     commit(kCloseWaitMs);
-    closing_ = false;
+    _closing = false;
     if (!waiting()) return true;
     log::error("the store {}: {} could not be saved before the game closed ({}); they are lost",
-               path_, keysOf(pending_, eraseFirst_), lastError_);
+               _path, keysOf(_pending, _eraseFirst), _lastError);
     return false;
   }
 
   // Opens the file; when it cannot be written, reads what it can and keeps changes in memory.
   void open() {
     try {
-      disk_ = openOrReplace(path_, values_);
-      access_ = Access::Writable;
-      healthy_ = true;
-      log::info("opened the store {}", path_);
+      _disk = openOrReplace(_path, _values);
+      _access = Access::Writable;
+      _healthy = true;
+      log::info("opened the store {}", _path);
       return;
     } catch (const OpenFailure& failure) {
-      values_.removeAll();
+      _values.removeAll();
       if (failure.fault() == Fault::InUse) {
-        access_ = Access::InUse;
+        _access = Access::InUse;
         log::error("the store {} is in use by another program ({}); nothing was read from it",
-                   path_, failure.what());
+                   _path, failure.what());
         return;
       }
       if (failure.fault() == Fault::ReadOnly && openForReading()) return;
-      log::error("cannot keep a store in {}: {}; values are kept in memory only", path_,
+      log::error("cannot keep a store in {}: {}; values are kept in memory only", _path,
                  failure.what());
     } catch (const std::exception& failure) {
-      values_.removeAll();
-      log::error("cannot keep a store in {}: {}; values are kept in memory only", path_,
+      _values.removeAll();
+      log::error("cannot keep a store in {}: {}; values are kept in memory only", _path,
                  failure.what());
     }
-    access_ = Access::MemoryOnly;
+    _access = Access::MemoryOnly;
   }
 
-  std::optional<Value> get(std::string_view key) const { return values_.get(key); }
+  std::optional<Value> get(std::string_view key) const { return _values.get(key); }
 
   void set(std::string_view key, Value value) {
     // Setting what a key already holds changes nothing, so nothing is committed.
-    if (const std::optional<Value> held = values_.get(key); held && sameBits(*held, value)) return;
-    closeTried_ = false;
+    if (const std::optional<Value> held = _values.get(key); held && sameBits(*held, value)) return;
+    _closeTried = false;
     if (!withinLimits(key, value)) {
       const std::string* text = std::get_if<std::string>(&value);
       log::error(
           "the store {}: a value of {} bytes under a key of {} is beyond the store's "
           "limits; it is kept for this run only",
-          path_, text ? text->size() : sizeof(int32_t), key.size());
+          _path, text ? text->size() : sizeof(int32_t), key.size());
     } else if (saving()) {
-      pending_[std::string(key)] = value;
+      _pending[std::string(key)] = value;
     }
-    values_.set(key, std::move(value));
+    _values.set(key, std::move(value));
   }
 
   void remove(std::string_view key) {
-    if (!values_.get(key)) return;
-    closeTried_ = false;
-    if (saving()) pending_[std::string(key)] = std::nullopt;
-    values_.remove(key);
+    if (!_values.get(key)) return;
+    _closeTried = false;
+    if (saving()) _pending[std::string(key)] = std::nullopt;
+    _values.remove(key);
   }
 
   void removeAll() {
-    closeTried_ = false;
-    pending_.clear();
-    eraseFirst_ = saving();
-    values_.removeAll();
+    _closeTried = false;
+    _pending.clear();
+    _eraseFirst = saving();
+    _values.removeAll();
   }
 
   // Commits what changed since the last commit that succeeded, the changes of failed commits
   // included. `waitMs`: how long to wait for a file that has to be opened anew.
   void commit(int waitMs = 0) {
     if (!waiting()) return;
-    if (!disk_ && !reopen(waitMs)) return;
-    if (waitMs > 0) disk_->waitForTheFile(waitMs);
-    const bool saved = disk_->commit(pending_, eraseFirst_);
-    if (waitMs > 0) disk_->waitForTheFile(0);
+    if (!_disk && !reopen(waitMs)) return;
+    if (waitMs > 0) _disk->waitForTheFile(waitMs);
+    const bool saved = _disk->commit(_pending, _eraseFirst);
+    if (waitMs > 0) _disk->waitForTheFile(0);
     // Saved or not, it went into a file nobody will find again.
-    if (!disk_->stillAtPath()) {
+    if (!_disk->stillAtPath()) {
       lost();
       if (reopen(waitMs)) commit(waitMs);
       return;
     }
     if (!saved) {
-      lastError_ = disk_->error();
+      _lastError = _disk->error();
       stopSaving();
-      if (!closing_) {
+      if (!_closing) {
         log::error(
             "the store {}: cannot save {}: {}; the changes are kept in memory and saved with the "
             "next commit that succeeds",
-            path_, keysOf(pending_, eraseFirst_), lastError_);
+            _path, keysOf(_pending, _eraseFirst), _lastError);
       }
       return;
     }
-    pending_.clear();
-    eraseFirst_ = false;
-    if (!healthy_) log::info("the store {} saves again, with every change kept meanwhile", path_);
-    healthy_ = true;
-    if (observer_) observer_();
+    _pending.clear();
+    _eraseFirst = false;
+    if (!_healthy) log::info("the store {} saves again, with every change kept meanwhile", _path);
+    _healthy = true;
+    if (_observer) _observer();
   }
 
-  std::vector<Entry> entries() const { return values_.entries(); }
-  bool healthy() const { return healthy_; }
-  int savingStops() const { return savingStops_; }
-  Access access() const { return access_; }
-  void setCommitObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+  std::vector<Entry> entries() const { return _values.entries(); }
+  bool healthy() const { return _healthy; }
+  int savingStops() const { return _savingStops; }
+  Access access() const { return _access; }
+  void setCommitObserver(std::function<void()> observer) { _observer = std::move(observer); }
 
  private:
   // Loads a sound file that cannot be written; false when it cannot be read either.
   bool openForReading() {
     try {
-      Disk(path_, true).loadInto(values_);
+      Disk(_path, true).loadInto(_values);
     } catch (const std::exception& failure) {
-      values_.removeAll();
-      log::error("the store {} cannot be written, nor read: {}", path_, failure.what());
+      _values.removeAll();
+      log::error("the store {} cannot be written, nor read: {}", _path, failure.what());
       return false;
     }
-    access_ = Access::ReadOnly;
+    _access = Access::ReadOnly;
     log::warn("the store {} cannot be written; its values were read, but no change will be kept",
-              path_);
+              _path);
     return true;
   }
 
@@ -764,13 +764,13 @@ class SqliteStore::Impl {
   }
 
   // Whether changes are to be committed: the file could be written when the store opened.
-  bool saving() const { return disk_ || access_ == Access::Writable; }
+  bool saving() const { return _disk || _access == Access::Writable; }
   // Whether there are changes that no commit has saved yet.
-  bool waiting() const { return saving() && (!pending_.empty() || eraseFirst_); }
+  bool waiting() const { return saving() && (!_pending.empty() || _eraseFirst); }
 
   void stopSaving() {
-    if (healthy_) ++savingStops_;
-    healthy_ = false;
+    if (_healthy) ++_savingStops;
+    _healthy = false;
   }
 
   // The file the store wrote to was deleted or replaced (its folder deleted, say): what was
@@ -780,17 +780,17 @@ class SqliteStore::Impl {
     log::error(
         "the store {}: its file was deleted or replaced during play; the whole record is "
         "written anew at its path",
-        path_);
-    disk_->abandon();
-    disk_.reset();
-    ++savingStops_;
-    healthy_ = false;
-    lastError_ = "its file was deleted or replaced";
-    pending_.clear();
-    for (Entry& entry : values_.entries()) {
-      if (withinLimits(entry.key, entry.value)) pending_[entry.key] = std::move(entry.value);
+        _path);
+    _disk->abandon();
+    _disk.reset();
+    ++_savingStops;
+    _healthy = false;
+    _lastError = "its file was deleted or replaced";
+    _pending.clear();
+    for (Entry& entry : _values.entries()) {
+      if (withinLimits(entry.key, entry.value)) _pending[entry.key] = std::move(entry.value);
     }
-    eraseFirst_ = true;
+    _eraseFirst = true;
   }
 
   // Takes hold of the file at the path again, as opening does, for a record to be written anew:
@@ -798,35 +798,35 @@ class SqliteStore::Impl {
   bool reopen(int waitMs) {
     try {
       MemoryStore replaced;
-      disk_ = openOrReplace(path_, replaced, waitMs);
-      log::info("the store {} holds the file at its path again", path_);
+      _disk = openOrReplace(_path, replaced, waitMs);
+      log::info("the store {} holds the file at its path again", _path);
       return true;
     } catch (const std::exception& failure) {
-      lastError_ = failure.what();
+      _lastError = failure.what();
       stopSaving();
       log::error(
           "the store {}: cannot write the record anew at its path ({}); the changes are "
           "kept in memory and tried again with the next commit",
-          path_, lastError_);
+          _path, _lastError);
       return false;
     }
   }
 
-  std::string path_;
+  std::string _path;
   // Every value, so that reads never touch the disk and a change that could not be saved still
   // holds for this run.
-  MemoryStore values_;
-  std::unique_ptr<Disk> disk_;  // Null when values are kept in memory only.
+  MemoryStore _values;
+  std::unique_ptr<Disk> _disk;  // Null when values are kept in memory only.
   // Changes since the last commit that succeeded.
-  Pending pending_;
-  bool eraseFirst_ = false;
-  Access access_ = Access::MemoryOnly;
-  bool healthy_ = false;
-  int savingStops_ = 0;
-  std::string lastError_;
-  bool closing_ = false;
-  bool closeTried_ = false;
-  std::function<void()> observer_;
+  Pending _pending;
+  bool _eraseFirst = false;
+  Access _access = Access::MemoryOnly;
+  bool _healthy = false;
+  int _savingStops = 0;
+  std::string _lastError;
+  bool _closing = false;
+  bool _closeTried = false;
+  std::function<void()> _observer;
 };
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
@@ -835,44 +835,44 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
   return std::unique_ptr<SqliteStore>(new SqliteStore(std::move(impl)));
 }
 
-SqliteStore::SqliteStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SqliteStore::SqliteStore(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 SqliteStore::~SqliteStore() = default;
 
 std::optional<KeyValueStore::Value> SqliteStore::get(std::string_view key) const {
-  return impl_->get(key);
+  return _impl->get(key);
 }
 void SqliteStore::set(std::string_view key, Value value) {
-  impl_->set(key, std::move(value));
-  if (!inTransaction()) impl_->commit();
+  _impl->set(key, std::move(value));
+  if (!inTransaction()) _impl->commit();
 }
 void SqliteStore::remove(std::string_view key) {
-  impl_->remove(key);
-  if (!inTransaction()) impl_->commit();
+  _impl->remove(key);
+  if (!inTransaction()) _impl->commit();
 }
 void SqliteStore::removeAll() {
-  impl_->removeAll();
-  if (!inTransaction()) impl_->commit();
+  _impl->removeAll();
+  if (!inTransaction()) _impl->commit();
 }
 void SqliteStore::commitTransaction() {
-  impl_->commit();
+  _impl->commit();
 }
 SqliteStore::Access SqliteStore::access() const {
-  return impl_->access();
+  return _impl->access();
 }
 void SqliteStore::setCommitObserver(std::function<void()> observer) {
-  impl_->setCommitObserver(std::move(observer));
+  _impl->setCommitObserver(std::move(observer));
 }
 std::vector<KeyValueStore::Entry> SqliteStore::entries() const {
-  return impl_->entries();
+  return _impl->entries();
 }
 bool SqliteStore::healthy() const {
-  return impl_->healthy();
+  return _impl->healthy();
 }
 int SqliteStore::savingStops() const {
-  return impl_->savingStops();
+  return _impl->savingStops();
 }
 bool SqliteStore::saveBeforeClosing() {
-  return impl_->saveBeforeClosing();
+  return _impl->saveBeforeClosing();
 }
 
 }  // namespace engine

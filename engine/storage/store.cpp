@@ -14,12 +14,12 @@ std::optional<T> getAs(const KeyValueStore& store, std::string_view key) {
 
 }  // namespace
 
-KeyValueStore::Transaction::Transaction(KeyValueStore& store) : store_(store) {
-  ++store_.openTransactions_;
+KeyValueStore::Transaction::Transaction(KeyValueStore& store) : _store(store) {
+  ++_store._openTransactions;
 }
 
 KeyValueStore::Transaction::~Transaction() {
-  if (--store_.openTransactions_ == 0) store_.commitTransaction();
+  if (--_store._openTransactions == 0) _store.commitTransaction();
 }
 
 std::optional<int32_t> KeyValueStore::getInt(std::string_view key) const {
@@ -45,33 +45,33 @@ void KeyValueStore::setString(std::string_view key, std::string_view value) {
 }
 
 std::optional<KeyValueStore::Value> MemoryStore::get(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end()) return std::nullopt;
+  const auto found = _values.find(key);
+  if (found == _values.end()) return std::nullopt;
   return found->second;
 }
 
 void MemoryStore::set(std::string_view key, Value value) {
-  const auto found = values_.find(key);
-  if (found == values_.end()) {
-    values_.emplace(std::string(key), std::move(value));
+  const auto found = _values.find(key);
+  if (found == _values.end()) {
+    _values.emplace(std::string(key), std::move(value));
   } else {
     found->second = std::move(value);
   }
 }
 
 void MemoryStore::remove(std::string_view key) {
-  const auto found = values_.find(key);
-  if (found != values_.end()) values_.erase(found);
+  const auto found = _values.find(key);
+  if (found != _values.end()) _values.erase(found);
 }
 
 void MemoryStore::removeAll() {
-  values_.clear();
+  _values.clear();
 }
 
 std::vector<KeyValueStore::Entry> MemoryStore::entries() const {
   std::vector<Entry> listed;
-  listed.reserve(values_.size());
-  for (const auto& [key, value] : values_) listed.push_back({key, value});
+  listed.reserve(_values.size());
+  for (const auto& [key, value] : _values) listed.push_back({key, value});
   return listed;
 }
 

@@ -32,7 +32,7 @@ class KeyValueStore {
     Transaction& operator=(const Transaction&) = delete;
 
    private:
-    KeyValueStore& store_;
+    KeyValueStore& _store;
   };
 
   /// One value, of the kind it was set as.
@@ -82,7 +82,7 @@ class KeyValueStore {
   /// it may be healthy again at once). A store that cannot fail keeps 0.
   virtual int savingStops() const { return 0; }
   /// Whether a Transaction is open on the store.
-  bool inTransaction() const { return openTransactions_ > 0; }
+  bool inTransaction() const { return _openTransactions > 0; }
 
  protected:
   KeyValueStore() = default;
@@ -90,7 +90,7 @@ class KeyValueStore {
   virtual void commitTransaction() {}
 
  private:
-  int openTransactions_ = 0;
+  int _openTransactions = 0;
 };
 
 /// Keeps values in memory only; they are gone with the store. The backend for tests. Nothing can
@@ -111,7 +111,7 @@ class MemoryStore final : public KeyValueStore {
   bool healthy() const override { return true; }
 
  private:
-  std::map<std::string, Value, std::less<>> values_;
+  std::map<std::string, Value, std::less<>> _values;
 };
 
 /// Keeps values in an SQLite file. A change made outside a Transaction is committed before the
@@ -185,7 +185,7 @@ class SqliteStore final : public KeyValueStore {
  private:
   class Impl;
   explicit SqliteStore(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl> _impl;
 };
 
 }  // namespace engine

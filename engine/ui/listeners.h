@@ -1,7 +1,7 @@
 #pragma once
-/// A list of handlers for one UI event (a button's tap, a toggle's change). Screens add handlers
-/// when they open and remove exactly those when they close, either by the id `addListener`
-/// returned or by the same object and member function they added.
+/// A list of handlers for one UI event (a button's tap, a toggle's change). Screens keep the
+/// `Subscription` that `subscribe` returns while they are open, and the handler goes with it;
+/// `addListener` and `removeListener` are the same registration kept by hand.
 
 #include <array>
 #include <concepts>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/scene/handle.h"
+#include "engine/scene/subscription.h"
 
 namespace engine::ui {
 
@@ -51,6 +52,17 @@ class Listeners {
     return insert(std::move(entry));
   }
 
+  /// Adds `method` called on `target` for as long as the returned subscription is kept.
+  template <class T>
+  requires std::derived_from<T, Tracked>
+  [[nodiscard]] Subscription subscribe(T& target, void (T::*method)(Args...)) {
+    addListener(target, method);
+    std::weak_ptr<Entry> entry = _entries.back();
+    return Subscription([entry] {
+      if (auto e = entry.lock()) e->removed = true;
+    });
+  }
+
   /// Removes the handler with that id; false when there is none (already removed).
   bool removeListener(ListenerId id) {
     return removeIf([id](const Entry& e) { return e.id == id; });
@@ -67,7 +79,7 @@ class Listeners {
   /// Handlers added and not removed (or dropped with their target).
   std::size_t listenerCount() const {
     std::size_t live = 0;
-    for (const auto& e : _entries) live += e->tracked && e->life.expired() ? 0 : 1;
+    for (const auto& e : _entries) live += e->removed || (e->tracked && e->life.expired()) ? 0 : 1;
     return live;
   }
 
@@ -107,9 +119,10 @@ class Listeners {
   }
 
   // Drops handlers whose target is gone, so a new object at a dead one's address is not taken
-  // for it.
+  // for it, and those whose subscription ended.
   void prune() {
-    std::erase_if(_entries, [](const auto& e) { return e->tracked && e->life.expired(); });
+    std::erase_if(_entries,
+                  [](const auto& e) { return e->removed || (e->tracked && e->life.expired()); });
   }
 
   ListenerId insert(std::shared_ptr<Entry> entry) {

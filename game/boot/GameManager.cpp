@@ -1,4 +1,5 @@
 #include "game/boot/GameManager.h"
+#include "game/core/GameKinds.h"
 
 #include "engine/resources/template.h"
 #include "engine/scene/object.h"
@@ -127,12 +128,13 @@ void GameManager::OnEveryChunkDetach() {
 }
 
 engine::Sequence GameManager::GotoNext() {
-  const int type = strategyManager ? strategyManager->GetCurFunctionType() : 0;
-  NoticeDispatcher::GetInstance().Notify(type == 1
+  const LevelKind type =
+      strategyManager ? strategyManager->GetCurFunctionType() : LevelKind::Normal;
+  NoticeDispatcher::GetInstance().Notify(type == LevelKind::Bonus
                                              ? NoticeConfig::NOTICE_PREPARE_NEXT_GOLD_LEVEL_AND_STEP
                                              : NoticeConfig::NOTICE_PREPARE_NEXT_LEVEL_AND_STEP);
   co_await engine::waitSeconds(1.0f);
-  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_HIT_THE_TARGET, type);
+  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_HIT_THE_TARGET, NumberOf(type));
   _isGotoNext = false;
 }
 
@@ -144,6 +146,7 @@ void RegisterGameComponents() {
   GunMilestones::checkFail = [](int level, int step) {
     InfoCollect::GetInstance().checkFail(level, step);
   };
+  PlayerEvents::send = [](std::string_view event) { InfoCollect::GetInstance().clickSend(event); };
   engine::component_kinds::add(
       "GameManager", [](engine::Object& object, const nlohmann::json&, const engine::ReadContext&) {
         object.addComponent<GameManager>();

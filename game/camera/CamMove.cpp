@@ -22,8 +22,8 @@ float Clamp(float value, Range range) {
 void CamMove::onStart() {
   if (!target && !targetName.empty()) target = scene().find(targetName);
   if (!target) {
-    Logger::LogError(fmt::format("CamMove on '{}': there is no target object '{}'; it stays off",
-                                 object().name(), targetName));
+    Logger::LogError("CamMove on '{}': there is no target object '{}'; it stays off",
+                     object().name(), targetName);
     setEnabled(false);
     return;
   }

@@ -15,7 +15,7 @@ CameraFilter::CameraFilter(const CameraFilter& other)
       colorList(other.colorList) {}
 
 void CameraFilter::onEnable() {
-  NoticeDispatcher::GetInstance().Register(
+  _changeColor = NoticeDispatcher::GetInstance().Subscribe(
       NoticeConfig::NOTICE_CHANGE_COLOR,
       NoticeDataListener(this, &CameraFilter::OnNoticeChangeColor));
   Show();
@@ -24,9 +24,9 @@ void CameraFilter::onEnable() {
 void CameraFilter::onStart() {
   _camera = object().getComponent<engine::Camera>();
   if (!_camera) {
-    Logger::LogError(fmt::format(
+    Logger::LogError(
         "CameraFilter on '{}': the object has no Camera to draw the filter on; it stays off",
-        object().name()));
+        object().name());
     setEnabled(false);
     return;
   }
@@ -39,9 +39,7 @@ void CameraFilter::onStart() {
 }
 
 void CameraFilter::onDisable() {
-  NoticeDispatcher::GetInstance().Unregister(
-      NoticeConfig::NOTICE_CHANGE_COLOR,
-      NoticeDataListener(this, &CameraFilter::OnNoticeChangeColor));
+  _changeColor.reset();
   if (Effect()) {
     auto& effects = _camera->imageEffects();
     effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(*_effectIndex));

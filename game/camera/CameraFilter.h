@@ -24,6 +24,7 @@
 #include "engine/render/material.h"
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
+#include "engine/scene/subscription.h"
 
 namespace game {
 
@@ -66,6 +67,8 @@ class CameraFilter : public engine::Cloneable<CameraFilter, engine::Behaviour> {
   engine::Handle<engine::Camera> _camera;
   /// Where the filter's entry stands in the camera's image effects, while it has one.
   std::optional<std::size_t> _effectIndex;
+  /// NOTICE_CHANGE_COLOR, heard while enabled; a copy hears nothing until it is enabled.
+  engine::Subscription _changeColor;
 };
 
 }  // namespace game

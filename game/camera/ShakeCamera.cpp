@@ -23,18 +23,15 @@ int RoundHalfToEven(float value) {
 
 void ShakeCamera::onEnable() {
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  bus.Register(NoticeConfig::NOTICE_SHAKE_CAMERA,
-               NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
-  bus.Register(NoticeConfig::NOTICE_HIT_THE_OBSTACLE,
-               NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
+  _shakeNotice = bus.Subscribe(NoticeConfig::NOTICE_SHAKE_CAMERA,
+                               NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
+  _strikeNotice = bus.Subscribe(NoticeConfig::NOTICE_HIT_THE_OBSTACLE,
+                                NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
 }
 
 void ShakeCamera::onDisable() {
-  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  bus.Unregister(NoticeConfig::NOTICE_SHAKE_CAMERA,
-                 NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
-  bus.Unregister(NoticeConfig::NOTICE_HIT_THE_OBSTACLE,
-                 NoticeDataListener(this, &ShakeCamera::OnNoticeShakeCamera));
+  _shakeNotice.reset();
+  _strikeNotice.reset();
   // A shake cut off half-way would leave the camera displaced for good.
   if (shake) {
     PutBack();

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "engine/scene/component.h"
+#include "engine/scene/subscription.h"
 
 namespace game {
 
@@ -78,6 +79,10 @@ class ShakeCamera : public engine::Cloneable<ShakeCamera, engine::Behaviour> {
   /// Start values kept, amplitudes and counters reset, cycle count taken from fCycleCount.
   void Reset();
   void PutBack();
+  /// NOTICE_SHAKE_CAMERA (a super shot's shake), heard while enabled.
+  engine::ComponentSubscription _shakeNotice;
+  /// NOTICE_HIT_THE_OBSTACLE (the jolt of a failed shot), heard while enabled.
+  engine::ComponentSubscription _strikeNotice;
 };
 
 }  // namespace game

@@ -19,8 +19,7 @@ void I18nManager::OnInit(std::string_view filepath) {
   auto text =
       GameContext::resources ? GameContext::resources->load<engine::TextAsset>(filepath) : nullptr;
   if (!text) {
-    Logger::LogError(
-        fmt::format("the string table '{}' is missing; captions stay empty", filepath));
+    Logger::LogError("the string table '{}' is missing; captions stay empty", filepath);
     return;
   }
   Read(filepath, text->text);
@@ -30,8 +29,7 @@ void I18nManager::Read(std::string_view filepath, const std::string& text) {
   root() = nlohmann::json::object();
   nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
-    Logger::LogError(
-        fmt::format("the string table '{}' is not a JSON object; captions stay empty", filepath));
+    Logger::LogError("the string table '{}' is not a JSON object; captions stay empty", filepath);
     return;
   }
   root() = std::move(parsed);

@@ -15,6 +15,10 @@ void write(engine::log::Severity severity, std::string_view message,
 }
 }  // namespace
 
+bool Logger::On() {
+  return IsLog && engine::log::enabled();
+}
+
 void Logger::Log(std::string_view message) {
   write(engine::log::Severity::Info, message, nullptr);
 }

@@ -27,6 +27,14 @@ void NoticeDispatcher::Register(int type, const NoticeDataListener& listener) {
   list.push_back({listener, std::make_shared<bool>(true)});
 }
 
+engine::Subscription NoticeDispatcher::Subscribe(int type, const NoticeDataListener& listener) {
+  Register(type, listener);
+  std::weak_ptr<const char> life = _life;
+  return engine::Subscription([this, life, type, listener] {
+    if (life.lock()) Unregister(type, listener);
+  });
+}
+
 void NoticeDispatcher::Unregister(int type, const NoticeDataListener& listener) {
   if (!listener) return;
   auto it = _dict.find(type);

@@ -12,8 +12,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/scene/subscription.h"
+#include "game/core/NoticeConfig.h"
 
 namespace game {
 
@@ -54,10 +58,30 @@ class NoticeDispatcher {
   /// Adds `listener` under id `type`, at the end; a null or an already registered listener is
   /// ignored.
   void Register(int type, const NoticeDataListener& listener);
+  /// Registers `listener` under id `type` for as long as the returned subscription is kept; the
+  /// subscription removes it when destroyed, and does nothing once the bus is gone.
+  [[nodiscard]] engine::Subscription Subscribe(int type, const NoticeDataListener& listener);
   /// Removes the first listener equal to `listener` from id `type`.
   void Unregister(int type, const NoticeDataListener& listener);
   /// Calls every listener of `type` with (`tag`, `data`), in registration order.
   void Notify(int type, int tag = 0, const std::any& data = {});
+  /// Posts notice `Id` with `tag` and no data (a notice that carries data may go without).
+  template <int Id>
+  void Post(int tag = 0) {
+    Notify(Id, tag);
+  }
+  /// Posts notice `Id` with `tag` and its data, of the type `NoticeData<Id>` names.
+  template <int Id, class Data = NoticeDataOf<Id>>
+  requires(!std::is_void_v<Data> && std::is_same_v<Data, NoticeDataOf<Id>>) void Post(
+      int tag, const std::type_identity_t<Data>& data) {
+    Notify(Id, tag, std::any(data));
+  }
+  /// A listener's view of notice `Id`'s data; null when the notice came without.
+  template <int Id, class Data = NoticeDataOf<Id>>
+  requires(!std::is_void_v<Data> &&
+           std::is_same_v<Data, NoticeDataOf<Id>>) static const Data* DataOf(const std::any& data) {
+    return std::any_cast<Data>(&data);
+  }
 
   /// Number of listeners of `type`.
   std::size_t ListenerCount(int type) const;
@@ -74,6 +98,8 @@ class NoticeDispatcher {
   std::deque<std::vector<Entry>> _snapshots;
   std::size_t _depth = 0;
   std::function<void(int, int)> _observer;
+  // Lives as long as the bus: a subscription outliving it (a screen after a reset) ends nothing.
+  std::shared_ptr<const char> _life = std::make_shared<const char>();
 };
 
 }  // namespace game

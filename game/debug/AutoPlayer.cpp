@@ -1,4 +1,5 @@
 #include "game/debug/AutoPlayer.h"
+#include "game/core/GameKinds.h"
 
 #include <glm/gtc/constants.hpp>
 
@@ -155,7 +156,7 @@ void AutoPlayer::Shoot(double now) {
     _waitLogged = false;
     return;
   }
-  const bool bonus = StrategyManager::GetInstance().GetCurFunctionType() == 1;
+  const bool bonus = StrategyManager::GetInstance().GetCurFunctionType() == LevelKind::Bonus;
   const ShotLineView line = LookDownShotLine(scene(), bonus);
   if (!line.clear) {
     if (_waitingSince < 0.0) _waitingSince = now;

@@ -22,16 +22,10 @@ namespace {
 /// whenever the stage begins a step.
 class ShotRule {
  public:
-  ShotRule() {
-    NoticeDispatcher::GetInstance().Register(
-        NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME,
-        NoticeDataListener(this, &ShotRule::OnNoticeResetNextFire));
-  }
-  ~ShotRule() {
-    NoticeDispatcher::GetInstance().Unregister(
-        NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME,
-        NoticeDataListener(this, &ShotRule::OnNoticeResetNextFire));
-  }
+  ShotRule()
+      : _reset(NoticeDispatcher::GetInstance().Subscribe(
+            NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME,
+            NoticeDataListener(this, &ShotRule::OnNoticeResetNextFire))) {}
   ShotRule(const ShotRule&) = delete;
   ShotRule& operator=(const ShotRule&) = delete;
 
@@ -52,6 +46,7 @@ class ShotRule {
   }
   /// Game seconds, single precision as the HUD keeps it.
   float _nextFire = 0.0f;
+  engine::Subscription _reset;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/storage/store.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
+#include "game/core/TraceLines.h"
 
 namespace game {
 namespace {
@@ -28,6 +29,7 @@ bool HeadlessTrace::Open(const std::string& path) {
     return false;
   }
   current() = this;
+  trace_lines::SetWriter([this](nlohmann::json line) { Write(std::move(line)); });
   return true;
 }
 
@@ -35,6 +37,7 @@ void HeadlessTrace::OpenSink(std::function<void(const std::string& line)> sink) 
   Close();
   _sink = std::move(sink);
   current() = this;
+  trace_lines::SetWriter([this](nlohmann::json line) { Write(std::move(line)); });
 }
 
 void HeadlessTrace::WatchNotices(const engine::Scene& scene) {
@@ -77,6 +80,7 @@ void HeadlessTrace::Close() {
   if (current() == this) {
     current() = nullptr;
     NoticeDispatcher::GetInstance().SetObserver({});
+    trace_lines::SetWriter({});
   }
   if (_file) std::fclose(_file);
   _file = nullptr;

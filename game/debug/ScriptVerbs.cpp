@@ -122,10 +122,10 @@ std::string TapShootButton(engine::Scene& scene, UI_MainUIPanel& hud, int tag) {
       PathOf(*hud.UIRoot()) + (tag == 0 ? "/Offset/buttonShoot" : "/Offset/super_shoot");
   const std::string refusal = WhyShotRefused(hud, tag, scene);
   ShotWatch watch;
-  const NoticeDataListener listener(&watch, &ShotWatch::On);
-  NoticeDispatcher::GetInstance().Register(NoticeConfig::NOTICE_SHOOT, listener);
+  engine::Subscription watching = NoticeDispatcher::GetInstance().Subscribe(
+      NoticeConfig::NOTICE_SHOOT, NoticeDataListener(&watch, &ShotWatch::On));
   const std::string missed = TapByPath(scene, path);
-  NoticeDispatcher::GetInstance().Unregister(NoticeConfig::NOTICE_SHOOT, listener);
+  watching.reset();
   if (missed.empty() && !watch.fired)
     if (HeadlessTrace* trace = HeadlessTrace::Current())
       trace->Write({{"shotRefused", {{"tag", tag}, {"by", refusal.empty() ? "?" : refusal}}}});

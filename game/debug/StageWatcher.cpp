@@ -1,4 +1,5 @@
 #include "game/debug/StageWatcher.h"
+#include "game/core/GameKinds.h"
 
 #include <algorithm>
 
@@ -39,7 +40,7 @@ void StageWatcher::Check() {
       nlohmann::json made = {{"event", "created"},
                              {"id", _nextId},
                              {"pattern", factory ? factory->StrategyType() : -1},
-                             {"type", s->functionType()}};
+                             {"type", NumberOf(s->functionType())}};
       if (s->stepData()) made["step"] = s->stepData()->step;
       _trace->Write({{"strategy", made}});
       _known.push_back({s, _nextId++, false, true});

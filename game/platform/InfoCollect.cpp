@@ -47,7 +47,7 @@ engine::Sequence InfoCollect::SendFirstGame() {
 
 void InfoCollect::clickSend(std::string_view name) {
   const StringDictionary dict{{fmt::format("EventName_{}", name), std::string(name)}};
-  Logger::Log(fmt::format("--- clickSend {}", Utils::Dictionary2String(dict)));
+  Logger::Log("--- clickSend {}", Utils::Dictionary2String(dict));
   SDKManager::GetInstance().SendEvent(std::string(name), dict);
 }
 

@@ -47,16 +47,16 @@ engine::Sequence Get(std::string url) {
 void TakeAnswer(const engine::net::HttpRequest& request) {
   const std::string& url = request.url();
   if (!request.succeeded()) {
-    Logger::LogError(fmt::format("--- Get {}: {}; shooting stays allowed", url, request.error()));
+    Logger::LogError("--- Get {}: {}; shooting stays allowed", url, request.error());
     return;
   }
   if (!PlainText(request.body())) {
-    Logger::LogWarning(fmt::format(
-        "--- Get {}: ignored an answer with control characters; shooting stays allowed", url));
+    Logger::LogWarning(
+        "--- Get {}: ignored an answer with control characters; shooting stays allowed", url);
     return;
   }
   PlayerInfoManager::GetInstance().getText = request.body();
-  Logger::Log(fmt::format("--- Get {}: \"{}\"", url, request.body()));
+  Logger::Log("--- Get {}: \"{}\"", url, request.body());
 }
 
 }  // namespace game

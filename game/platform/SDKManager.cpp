@@ -38,15 +38,14 @@ std::optional<std::string> EventName(std::string_view param, std::string_view en
   if (!event) return std::nullopt;
   const auto name = event->find("eventName");
   if (name == event->end() || !name->is_string()) {
-    Logger::LogWarning(
-        fmt::format("{}: ignored an event text without a text \"eventName\"", where));
+    Logger::LogWarning("{}: ignored an event text without a text \"eventName\"", where);
     return std::nullopt;
   }
   // The message is only for the log, so a little of it is enough.
   const auto msg = event->find("msg");
   const std::string note = msg != event->end() && msg->is_string() ? msg->get<std::string>() : "";
-  Logger::Log(fmt::format("--- {} {} {}", where, name->get<std::string>(),
-                          std::string_view(note).substr(0, 120)));
+  Logger::Log("--- {} {} {}", where, name->get<std::string>(),
+              std::string_view(note).substr(0, 120));
   return name->get<std::string>();
 }
 
@@ -102,14 +101,13 @@ bool SDKManager::receiveMessage(std::string_view method, const std::any& argumen
 
 bool SDKManager::Skip(std::string_view call) const {
   if (_standBy)
-    Logger::LogWarning(
-        fmt::format("--- SDKManager.{}: the adverts bridge has not started; not sent", call));
+    Logger::LogWarning("--- SDKManager.{}: the adverts bridge has not started; not sent", call);
   return IS_TEST || _standBy;
 }
 
 bool SDKManager::CallAndroidStaticFunc(std::string_view name, std::span<const std::string> args) {
   if (!GameContext::android) {
-    Logger::LogError(fmt::format("--- SDKManager.{}: there is no Android side to call", name));
+    Logger::LogError("--- SDKManager.{}: there is no Android side to call", name);
     return false;
   }
   return GameContext::android->callStatic(ANDROID_CLASS, name, args);

@@ -16,7 +16,6 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
-#include "game/platform/InfoCollect.h"
 #include "game/shooting/PromptManager.h"
 
 namespace game {
@@ -31,7 +30,7 @@ void notify(int id) {
 // A count stored below 0 (the game never stores one) is read as 0, and written back so.
 void notBelowZero(int& field, const char* key) {
   if (field >= 0) return;
-  Logger::LogWarning(fmt::format("the stored \"{}\" is {}; it is read as 0", key, field));
+  Logger::LogWarning("the stored \"{}\" is {}; it is read as 0", key, field);
   field = 0;
   DataManager::SetCacheInt(key, 0);
 }
@@ -96,9 +95,9 @@ std::vector<int> PlayerInfoManager::TextToList(std::string_view text, std::strin
       ids.push_back(value);
     else
       Logger::LogWarning(
-          fmt::format("the stored list \"{}\" has a part that is not a number "
-                      "(\"{}\"); it is skipped",
-                      key, part));
+          "the stored list \"{}\" has a part that is not a number "
+          "(\"{}\"); it is skipped",
+          key, part);
     if (cut == std::string_view::npos) break;
     text.remove_prefix(cut + 1);
   }
@@ -171,19 +170,19 @@ void PlayerInfoManager::ReadDataFromCache() {
 
 engine::Sequence PlayerInfoManager::FirstStart() {
   co_await engine::waitSeconds(0.2f);
-  InfoCollect::GetInstance().clickSend("ge_New_Login");
+  if (PlayerEvents::send) PlayerEvents::send("ge_New_Login");
   checkPlayDays();
 }
 
 void PlayerInfoManager::ReadOwnedGunList() {
   _ownedGunList = TextToList(DataManager::GetCacheString(KEY_OWNED_GUN_LIST), KEY_OWNED_GUN_LIST);
-  UnlockGun(1, true, true);
+  UnlockGun(1);
 }
 
 void PlayerInfoManager::ReadOwnedTargetList() {
   _ownedTargetList =
       TextToList(DataManager::GetCacheString(KEY_OWNED_TARGET_LIST), KEY_OWNED_TARGET_LIST);
-  UnlockTarget(1, true, true);
+  UnlockTarget(1);
 }
 
 void PlayerInfoManager::ReadClaimedList() {
@@ -237,17 +236,17 @@ void PlayerInfoManager::saveFirstTimeGame() {
   DataManager::SetCacheInt(KEY_FIRST_TIME_GAME, 1);
 }
 
-void PlayerInfoManager::AddScore(int score, bool doNotify, bool save, bool prompt) {
+void PlayerInfoManager::AddScore(int score, RecordChange how) {
   const int amount = PromptManager::nearAchieve() ? SaturatingAdd(score, score) : score;
   _score = SaturatingAdd(_score, amount);
   _accumulateScore = SaturatingAdd(_accumulateScore, amount);
-  if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
-  if (save) {
+  if (how.notify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
+  if (how.save) {
     const auto commit = DataManager::Transaction();
     DataManager::SetCacheInt(KEY_SCORE, _score);
     DataManager::SetCacheInt(KEY_ACCUMULATE_GOLD, _accumulateScore);
   }
-  if (prompt) PromptManager::AddPrompt(fmt::format("+{}", amount));
+  if (how.prompt) PromptManager::AddPrompt(fmt::format("+{}", amount));
 }
 
 void PlayerInfoManager::calculateBestScore() {
@@ -260,10 +259,10 @@ void PlayerInfoManager::calculateBestScore() {
   _bestScore = clamp(static_cast<int64_t>(_score) + 10 * static_cast<int64_t>(_basicScore));
 }
 
-void PlayerInfoManager::AddGold(int gold, bool doNotify, bool save) {
+void PlayerInfoManager::AddGold(int gold, RecordChange how) {
   _gold = SaturatingAdd(_gold, gold);
-  if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
-  if (save) DataManager::SetCacheInt(KEY_GOLD, _gold);
+  if (how.notify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
+  if (how.save) DataManager::SetCacheInt(KEY_GOLD, _gold);
   if (gold < 0) {
     PromptManager::AddPrompt(std::to_string(gold));
     return;
@@ -278,20 +277,20 @@ bool PlayerInfoManager::affordable(int cost) {
   return false;
 }
 
-void PlayerInfoManager::UnlockGun(int gunType, bool doNotify, bool save) {
+void PlayerInfoManager::UnlockGun(int gunType, RecordChange how) {
   if (std::find(_ownedGunList.begin(), _ownedGunList.end(), gunType) != _ownedGunList.end()) return;
   _ownedGunList.push_back(gunType);
-  if (save) SaveOwnedGunList();
-  if (doNotify) notify(NoticeConfig::NOTICE_UNLOCK_GUN);
+  if (how.save) SaveOwnedGunList();
+  if (how.notify) notify(NoticeConfig::NOTICE_UNLOCK_GUN);
 }
 
-void PlayerInfoManager::UnlockTarget(int targetType, bool doNotify, bool save) {
+void PlayerInfoManager::UnlockTarget(int targetType, RecordChange how) {
   if (std::find(_ownedTargetList.begin(), _ownedTargetList.end(), targetType) !=
       _ownedTargetList.end())
     return;
   _ownedTargetList.push_back(targetType);
-  if (save) SaveOwnedTargetList();
-  if (doNotify) notify(NoticeConfig::NOTICE_UNLOCK_TARGET);
+  if (how.save) SaveOwnedTargetList();
+  if (how.notify) notify(NoticeConfig::NOTICE_UNLOCK_TARGET);
 }
 
 void PlayerInfoManager::saveClaimedID(int id) {
@@ -332,8 +331,8 @@ void PlayerInfoManager::checkPlayDays() {
     const std::optional<int> last = DateOrder(_dateTime);
     const std::optional<int> now = DateOrder(today);
     if (last && now && *now < *last) {
-      Logger::Log(fmt::format("the date {} is before the last play day {}; no new day is counted",
-                              today, _dateTime));
+      Logger::Log("the date {} is before the last play day {}; no new day is counted", today,
+                  _dateTime);
       return;
     }
     _playDays = SaturatingAdd(_playDays, 1);
@@ -371,11 +370,11 @@ int PlayerInfoManager::MakePlayable() {
   if (_level > last || !data.GetLevelData(_level)) {
     mended(fmt::format("level {} is not one the game plays; it goes on at level {} step 1", _level,
                        last));
-    GotoNextLevelAndStep(last, 1, false, true);
+    GotoNextLevelAndStep(last, 1, {.notify = false});
     calculateBestScore();
   } else if (!data.GetStepData(_level, _step)) {
     mended(fmt::format("level {} has no step {}; it goes on at step 1", _level, _step));
-    GotoNextLevelAndStep(_level, 1, false, true);
+    GotoNextLevelAndStep(_level, 1, {.notify = false});
   }
   // The bonus level that follows the next fifth level is GoldLevel + 1. A number that leaves
   // one of the bonus levels still ahead without configuration (older versions added one for
@@ -421,22 +420,22 @@ bool PlayerInfoManager::InBonusLevel() const {
          _goldLevel == _level / LEVELS_PER_BONUS && _step == level->stepNum;
 }
 
-void PlayerInfoManager::GotoNextLevelAndStep(int level, int step, bool doNotify, bool save) {
+void PlayerInfoManager::GotoNextLevelAndStep(int level, int step, RecordChange how) {
   _level = level;
   _step = step;
-  if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
-  if (save) {
+  if (how.notify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
+  if (how.save) {
     const auto commit = DataManager::Transaction();
     DataManager::SetCacheInt(KEY_LEVEL, _level);
     DataManager::SetCacheInt(KEY_STEP, _step);
   }
 }
 
-void PlayerInfoManager::GotoNextGoldLevelAndStep(int level, int step, bool doNotify, bool save) {
+void PlayerInfoManager::GotoNextGoldLevelAndStep(int level, int step, RecordChange how) {
   _goldLevel = level;
   _goldStep = step;
-  if (doNotify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
-  if (save) {
+  if (how.notify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
+  if (how.save) {
     const auto commit = DataManager::Transaction();
     DataManager::SetCacheInt(KEY_GOLDLEVEL, _goldLevel);
     DataManager::SetCacheInt(KEY_GOLDSTEP, _goldStep);

@@ -5,6 +5,7 @@
 /// (DataManager::Transaction), and joins the commit of a caller's open scope. Gold, score and
 /// their totals stop at the 32-bit limits instead of wrapping; a count stored below 0 reads as 0.
 
+#include <functional>
 #include <glm/glm.hpp>
 
 #include <memory>
@@ -15,6 +16,21 @@
 #include "engine/time/sequence.h"
 
 namespace game {
+
+/// Where the player record reports its analytics events (a new player's first start); the
+/// analytics side sets it, as it sets `GunMilestones`. Unset, nothing is reported.
+struct PlayerEvents {
+  static inline std::function<void(std::string_view event)> send;
+};
+
+/// How a change to the player record is made known: `notify` tells the screens (the change's
+/// notice), `save` writes it to the store at once (false: it is saved with the step it belongs
+/// to), `prompt` shows its floating "+N" (a score only).
+struct RecordChange {
+  bool notify = true;
+  bool save = true;
+  bool prompt = true;
+};
 
 class PlayerInfoManager {
  public:
@@ -127,12 +143,12 @@ class PlayerInfoManager {
   static bool BonusLevelsAheadExist(int goldLevel, int passed);
 
   // --- rules ---
-  void AddScore(int score, bool notify = true, bool save = true, bool prompt = true);
+  void AddScore(int score, RecordChange how = {});
   void calculateBestScore();
-  void AddGold(int gold, bool notify = true, bool save = true);
+  void AddGold(int gold, RecordChange how = {});
   bool affordable(int cost);
-  void UnlockGun(int gunType, bool notify = true, bool save = true);
-  void UnlockTarget(int targetType, bool notify = true, bool save = true);
+  void UnlockGun(int gunType, RecordChange how = {});
+  void UnlockTarget(int targetType, RecordChange how = {});
   void saveClaimedID(int id);
   bool checkClaimed(int id) const;
   /// Counts a near miss in memory; the end of the step saves it (SaveNearMiss) with its score.
@@ -141,8 +157,8 @@ class PlayerInfoManager {
   void SaveNearMiss();
   /// Writes "gold": gold added with `save` false (a bonus step's coins) is saved with its step.
   void SaveGold();
-  void GotoNextLevelAndStep(int level, int step, bool notify = true, bool save = true);
-  void GotoNextGoldLevelAndStep(int level, int step, bool notify = true, bool save = true);
+  void GotoNextLevelAndStep(int level, int step, RecordChange how = {});
+  void GotoNextGoldLevelAndStep(int level, int step, RecordChange how = {});
   /// Counts a new play day when today is later than the stored date (the last day counted);
   /// writes "date" and "playdays". A date before it counts nothing and writes nothing; a stored
   /// date of another form than "yyyy:MM:dd" counts as an earlier day. Run at every start (a

@@ -15,7 +15,7 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
-#include "game/debug/HeadlessTrace.h"
+#include "game/core/TraceLines.h"
 #include "game/platform/InfoCollect.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Debris.h"
@@ -37,15 +37,15 @@ constexpr float kGoldSoundGap = 0.1f;
 constexpr float kShatteredLifetime = 1.0f;
 constexpr const char* kFracturedFolder = "Prefabs/Obstacle/Fractured/";
 
-void Notify(int id, const std::any& data = {}) {
-  NoticeDispatcher::GetInstance().Notify(id, 0, data);
+void Notify(int id) {
+  NoticeDispatcher::GetInstance().Notify(id);
 }
 
 void StartOnHost(engine::Sequence sequence, std::string_view what) {
   if (GameContext::sequenceHost)
     GameContext::sequenceHost->startSequence(std::move(sequence));
   else
-    Logger::LogError(fmt::format("there is no host for timed sequences; {} does not happen", what));
+    Logger::LogError("there is no host for timed sequences; {} does not happen", what);
 }
 
 bool IsTarget(std::string_view tag) {
@@ -124,13 +124,12 @@ void BulletMove::ResetHitTag(std::string tag) {
 }
 
 void BulletMove::Listen(bool on) {
-  if (on == _listening) return;
-  _listening = on;
-  const NoticeDataListener listener(this, &BulletMove::DestroyBullet);
+  if (on == static_cast<bool>(_destroyNotice)) return;
   if (on)
-    NoticeDispatcher::GetInstance().Register(NoticeConfig::NOTICE_DESTROY_BULLET, listener);
+    _destroyNotice = NoticeDispatcher::GetInstance().Subscribe(
+        NoticeConfig::NOTICE_DESTROY_BULLET, NoticeDataListener(this, &BulletMove::DestroyBullet));
   else
-    NoticeDispatcher::GetInstance().Unregister(NoticeConfig::NOTICE_DESTROY_BULLET, listener);
+    _destroyNotice.reset();
 }
 
 void BulletMove::onEnable() {
@@ -158,7 +157,7 @@ void BulletMove::DestroyBullet(int, const std::any&) {
   if (_resolved) return;
   _resolved = true;
   Listen(false);
-  Logger::LogError(fmt::format("------------- count= {}", _blastingPointDataList.size()));
+  Logger::LogError("------------- count= {}", _blastingPointDataList.size());
   int gold = 0;
   if (type == 1)
     gold = ResolveBonus();
@@ -193,11 +192,11 @@ int BulletMove::ResolveBonus() {
                           fmt::format("fracturedGold_{}", i), i == 0);
       if (engine::Object* struck = point.transform.get()) struck->setActive(false);
     }
-    Logger::LogError(fmt::format("------------- create bomb2 {}", i));
+    Logger::LogError("------------- create bomb2 {}", i);
     StartOnHost(CreateBomb(point, "bomb", advancing == i), "a blast");
     player.popY = 0;
     // Saved with the bonus step the shot clears, so a kill between the two pays nothing twice.
-    player.AddGold(kGoldPerPoint, true, false);
+    player.AddGold(kGoldPerPoint, {.save = false});
     player.goldOneStage(PlayerInfoManager::SaturatingAdd(player.goldOneStage(), kGoldPerPoint));
     StartOnHost(continueGoldSound(static_cast<int>(i)), "a coin sound");
   }
@@ -213,8 +212,11 @@ void BulletMove::ResolvePlain() {
     // Started before the fail card opens, so the struck obstacle flashes from this frame on.
     if (!_blastingPointDataList.empty())
       StartOnHost(strike_flash::Play(_blastingPointDataList.front()), "the strike's flash");
-    Notify(NoticeConfig::NOTICE_HIT_THE_OBSTACLE,
-           _blastingPointDataList.empty() ? std::any{} : std::any(_blastingPointDataList.front()));
+    NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
+    if (_blastingPointDataList.empty())
+      bus.Post<NoticeConfig::NOTICE_HIT_THE_OBSTACLE>();
+    else
+      bus.Post<NoticeConfig::NOTICE_HIT_THE_OBSTACLE>(0, _blastingPointDataList.front());
     Notify(NoticeConfig::NOTICE_PLAY_NOHIT_SOUND);
   }
 }
@@ -227,7 +229,7 @@ void BulletMove::ResolveSuper() {
       CreateFracturedCopy(point, std::nullopt, fmt::format("fracturedObstacle_{}", i), i == 0);
       struck->setActive(false);
     }
-    Logger::LogError(fmt::format("------------- create bomb {}", i));
+    Logger::LogError("------------- create bomb {}", i);
     StartOnHost(CreateBomb(point, "bomb"), "a blast");
   }
   Notify(NoticeConfig::NOTICE_SHAKE_CAMERA);
@@ -246,7 +248,7 @@ engine::Object* BulletMove::CreateFracturedCopy(const BlastingPointData& point,
   const auto shattered =
       GameContext::resources ? GameContext::resources->load<engine::Template>(path) : nullptr;
   if (!shattered) {
-    Logger::LogError(fmt::format("'{}' has no shattered copy at '{}'", struck->name(), path));
+    Logger::LogError("'{}' has no shattered copy at '{}'", struck->name(), path);
     return nullptr;
   }
   engine::Object& copy = scene->instantiate(shattered->root(), struck->parent());
@@ -267,12 +269,12 @@ engine::Object* BulletMove::CreateFracturedCopy(const BlastingPointData& point,
 }
 
 void BulletMove::TraceResolution(int gold) const {
-  if (HeadlessTrace* trace = HeadlessTrace::Current())
-    trace->Write({{"shotResolved",
-                   {{"hitTag", hitTag},
-                    {"blasts", _blastingPointDataList.size()},
-                    {"super", type == 0 && bulletType > 0},
-                    {"gold", gold}}}});
+  if (trace_lines::Wanted())
+    trace_lines::Write({{"shotResolved",
+                         {{"hitTag", hitTag},
+                          {"blasts", _blastingPointDataList.size()},
+                          {"super", type == 0 && bulletType > 0},
+                          {"gold", gold}}}});
 }
 
 }  // namespace game

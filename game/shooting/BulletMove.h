@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/scene/component.h"
+#include "engine/scene/subscription.h"
 #include "game/shooting/BlastingPointData.h"
 
 namespace game {
@@ -72,7 +73,8 @@ class BulletMove : public engine::Cloneable<BulletMove, engine::Behaviour> {
   void ResolveSuper();
   void TraceResolution(int gold) const;
 
-  bool _listening = false;
+  /// NOTICE_DESTROY_BULLET, heard while enabled and not yet resolved.
+  engine::ComponentSubscription _destroyNotice;
   bool _resolved = false;
 };
 

@@ -53,8 +53,8 @@ void FollowTarget::onFixedUpdate(float) {
   if (!target) target = scene().findWithTag(TagsConfig::TAG_GUN);
   if (!target) {
     if (!_warned)
-      Logger::LogWarning(fmt::format("'{}' follows the gun, but nothing is tagged \"{}\"; it stays",
-                                     object().name(), TagsConfig::TAG_GUN));
+      Logger::LogWarning("'{}' follows the gun, but nothing is tagged \"{}\"; it stays",
+                         object().name(), TagsConfig::TAG_GUN);
     _warned = true;
     return;
   }

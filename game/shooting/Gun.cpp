@@ -18,8 +18,8 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
+#include "game/core/TraceLines.h"
 #include "game/core/Utils.h"
-#include "game/debug/HeadlessTrace.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/BulletMove.h"
 #include "game/shooting/Debris.h"
@@ -67,9 +67,8 @@ void Gun::OnInit() {
   if (!camera) Logger::LogError("the scene has no \"Camera\"; the gun cannot aim");
   if (engine::Object* root = StrategyManager::GetInstance().gunRoot())
     _audioSource = root->getComponent<engine::AudioSource>();
-  NoticeDispatcher::GetInstance().Register(NoticeConfig::NOTICE_SHOOT,
-                                           NoticeDataListener(this, &Gun::OnShoot));
-  _listening = true;
+  _shoot = NoticeDispatcher::GetInstance().Subscribe(NoticeConfig::NOTICE_SHOOT,
+                                                     NoticeDataListener(this, &Gun::OnShoot));
 }
 
 void Gun::onStart() {
@@ -77,17 +76,14 @@ void Gun::onStart() {
 }
 
 void Gun::onDisable() {
-  if (!_listening) return;
-  _listening = false;
-  NoticeDispatcher::GetInstance().Unregister(NoticeConfig::NOTICE_SHOOT,
-                                             NoticeDataListener(this, &Gun::OnShoot));
+  _shoot.reset();
 }
 
 void Gun::SetGunType(int type) {
   const GunData* data = GameDataManager::GetInstance().GetGunData(type);
   if (!data) {
     _gunData = std::nullopt;
-    Logger::LogWarning(fmt::format("gun type {} has no configuration", type));
+    Logger::LogWarning("gun type {} has no configuration", type);
     return;
   }
   _gunData = *data;
@@ -120,14 +116,15 @@ void Gun::OnShoot(int tag, const std::any&) {
   cameraPos = eye->position();
   world->raycastAll(cameraPos, kShot, kShotLength, _hits);
   if (_hits.empty()) return;
-  Logger::Log(fmt::format("hits.Length=={}", _hits.size()));
+  Logger::Log("hits.Length=={}", _hits.size());
   Logger::Log("============pause");
   NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_PAUSE_OBSTACLE);
 
-  const int levelKind = StrategyManager::GetInstance().GetCurFunctionType();
-  if (levelKind == 0 || levelKind == 1) {
-    BulletMove* bullet = CreateBullet(levelKind, tag);
-    ShotDecision decision = WalkHits(_hits, levelKind, tag, _bomb);
+  const LevelKind levelKind = StrategyManager::GetInstance().GetCurFunctionType();
+  const auto shotKind = static_cast<ShotKind>(tag);
+  {
+    BulletMove* bullet = CreateBullet(levelKind, shotKind);
+    ShotDecision decision = WalkHits(_hits, levelKind, shotKind, _bomb);
     bool nearMiss = false;
     const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
     if (decision.reachedTarget) {
@@ -136,7 +133,7 @@ void Gun::OnShoot(int tag, const std::any&) {
     } else if (decision.failsLevel() && GunMilestones::checkFail) {
       GunMilestones::checkFail(player.Level(), player.Step());
     }
-    Trace(tag, levelKind, decision, nearMiss);
+    Trace(shotKind, levelKind, decision, nearMiss);
     bullet->ResetHitTag(std::move(decision.hitTag));
     for (BlastingPointData& point : decision.points) bullet->AddBlastingPointData(std::move(point));
   }
@@ -147,7 +144,7 @@ void Gun::OnShoot(int tag, const std::any&) {
   if (PlayerInfoManager::GetInstance().Sound() && _audioSource) _audioSource->play();
 }
 
-BulletMove* Gun::CreateBullet(int levelKind, int shotKind) {
+BulletMove* Gun::CreateBullet(LevelKind levelKind, ShotKind shotKind) {
   engine::Object* made = nullptr;
   if (_bullet) {
     made = &scene().instantiate(_bullet->root());
@@ -159,27 +156,26 @@ BulletMove* Gun::CreateBullet(int levelKind, int shotKind) {
   made->setPosition(object().position() + kAboveTheGun);
   BulletMove* bullet = made->getComponent<BulletMove>();
   if (!bullet) bullet = &made->addComponent<BulletMove>();
-  bullet->type = levelKind;
-  if (levelKind == 0) bullet->bulletType = shotKind;
+  bullet->type = NumberOf(levelKind);
+  if (levelKind == LevelKind::Normal) bullet->bulletType = NumberOf(shotKind);
   DestroyByTime* life = made->getComponent<DestroyByTime>();
   if (!life) life = &made->addComponent<DestroyByTime>();
   if (_gunData) {
     life->ResetLifetime(_gunData->bulletLifetime);
   } else {
-    Logger::LogWarning(
-        fmt::format("the gun has no configuration; its bullet lives {} s", kFallbackLifetime));
+    Logger::LogWarning("the gun has no configuration; its bullet lives {} s", kFallbackLifetime);
     life->ResetLifetime(kFallbackLifetime);
   }
   return bullet;
 }
 
-ShotDecision Gun::WalkHits(std::span<const engine::RayHit> hits, int levelKind, int shotKind,
-                           const std::shared_ptr<const engine::Template>& bomb) {
+ShotDecision Gun::WalkHits(std::span<const engine::RayHit> hits, LevelKind levelKind,
+                           ShotKind shotKind, const std::shared_ptr<const engine::Template>& bomb) {
   ShotDecision decision;
   auto point = [&bomb](const engine::RayHit& hit) {
     return BlastingPointData{hit.point, kShot, bomb, hit.object};
   };
-  if (levelKind == 0) {
+  if (levelKind == LevelKind::Normal) {
     for (const engine::RayHit& hit : hits) {
       const engine::Object* struck = hit.object.get();
       decision.hitTag = struck ? struck->tag() : "";
@@ -188,12 +184,12 @@ ShotDecision Gun::WalkHits(std::span<const engine::RayHit> hits, int levelKind, 
         decision.reachedTarget = true;
         break;
       }
-      if (IsObstacle(decision.hitTag) && shotKind <= 0) {
+      if (IsObstacle(decision.hitTag) && !GoesThroughObstacles(shotKind)) {
         decision.stoppedAtObstacle = true;
         break;
       }
     }
-  } else if (levelKind == 1) {
+  } else if (levelKind == LevelKind::Bonus) {
     std::vector<const engine::Object*> seen;
     for (const engine::RayHit& hit : hits) {
       const engine::Object* struck = hit.object.get();
@@ -234,21 +230,21 @@ bool Gun::MeasureNearMiss() {
   return true;
 }
 
-void Gun::Trace(int shotKind, int levelKind, const ShotDecision& decision, bool nearMiss) const {
-  HeadlessTrace* trace = HeadlessTrace::Current();
-  if (!trace) return;
+void Gun::Trace(ShotKind shotKind, LevelKind levelKind, const ShotDecision& decision,
+                bool nearMiss) const {
+  if (!trace_lines::Wanted()) return;
   nlohmann::json tags = nlohmann::json::array();
   for (const engine::RayHit& hit : _hits) tags.push_back(hit.object ? hit.object->tag() : "");
   nlohmann::json blasts = nlohmann::json::array();
   for (const BlastingPointData& p : decision.points)
     blasts.push_back({p.position.x, p.position.y, p.position.z});
-  trace->Write({{"shot",
-                 {{"kind", shotKind},
-                  {"level", levelKind},
-                  {"hits", tags},
-                  {"decided", decision.hitTag},
-                  {"blasts", blasts},
-                  {"nearMiss", nearMiss}}}});
+  trace_lines::Write({{"shot",
+                       {{"kind", NumberOf(shotKind)},
+                        {"level", NumberOf(levelKind)},
+                        {"hits", tags},
+                        {"decided", decision.hitTag},
+                        {"blasts", blasts},
+                        {"nearMiss", nearMiss}}}});
 }
 
 }  // namespace game

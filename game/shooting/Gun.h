@@ -18,7 +18,9 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
+#include "engine/scene/subscription.h"
 #include "game/config/ConfigData.h"
+#include "game/core/GameKinds.h"
 #include "game/core/SystemConfig.h"
 #include "game/shooting/BlastingPointData.h"
 
@@ -98,9 +100,10 @@ class Gun : public engine::Cloneable<Gun, engine::Behaviour> {
   /// `direction` is not used.
   float CheckNearest(glm::vec3 position, glm::vec3 direction, float distance);
 
-  /// The walk over a shot's hits (nearest first): `levelKind` 0 normal, 1 bonus; `shotKind` 0
-  /// plain, 1 super. Every blast point gets `bomb`.
-  static ShotDecision WalkHits(std::span<const engine::RayHit> hits, int levelKind, int shotKind,
+  /// The walk over a shot's hits (nearest first) in a level of `levelKind` by a shot of
+  /// `shotKind`. Every blast point gets `bomb`.
+  static ShotDecision WalkHits(std::span<const engine::RayHit> hits, LevelKind levelKind,
+                               ShotKind shotKind,
                                const std::shared_ptr<const engine::Template>& bomb);
 
   std::string_view kindName() const override { return "Gun"; }
@@ -110,11 +113,13 @@ class Gun : public engine::Cloneable<Gun, engine::Behaviour> {
   void onDisable() override;
 
  private:
-  BulletMove* CreateBullet(int levelKind, int shotKind);
+  BulletMove* CreateBullet(LevelKind levelKind, ShotKind shotKind);
   bool MeasureNearMiss();
-  void Trace(int shotKind, int levelKind, const ShotDecision& decision, bool nearMiss) const;
+  void Trace(ShotKind shotKind, LevelKind levelKind, const ShotDecision& decision,
+             bool nearMiss) const;
 
-  bool _listening = false;
+  /// NOTICE_SHOOT, heard from OnInit until the gun is disabled.
+  engine::ComponentSubscription _shoot;
   /// Kept between shots so that casting does not allocate once it has grown.
   std::vector<engine::RayHit> _hits;
 };

@@ -60,8 +60,8 @@ bool SetChunkDetachCallback(engine::Object& fractured) {
   // The GameManager is the game's sequence host from the moment it starts.
   const engine::Behaviour* host = GameContext::sequenceHost;
   if (!host) {
-    Logger::LogWarning(fmt::format("no GameManager runs; breaking '{}' does not call ChunkDetach",
-                                   fractured.name()));
+    Logger::LogWarning("no GameManager runs; breaking '{}' does not call ChunkDetach",
+                       fractured.name());
     return false;
   }
   kit->setDetachCallback(host->object().name(), kChunkDetach);

@@ -53,8 +53,7 @@ engine::Object* MakeMark(engine::Scene& scene, glm::vec3 at) {
   const auto mark =
       GameContext::resources ? GameContext::resources->load<engine::Template>(MARK_PATH) : nullptr;
   if (!mark) {
-    Logger::LogWarning(
-        fmt::format("the strike mark \"{}\" cannot be loaded; none is shown", MARK_PATH));
+    Logger::LogWarning("the strike mark \"{}\" cannot be loaded; none is shown", MARK_PATH);
     return nullptr;
   }
   engine::Object& copy = scene.instantiate(mark->root());

@@ -23,8 +23,8 @@ void StrategyBase::OnResumeObstacleNotice(int, const std::any&) {
 void StrategyBase::OnInit(int level, int step) {
   _state = STATE_DEFAULT;
   GameDataManager& data = GameDataManager::GetInstance();
-  _stepData = _functionType == TYPE_GOLD ? data.GetGoldStepData(level, step)
-                                         : data.GetStepData(level, step);
+  _stepData = _functionType == LevelKind::Bonus ? data.GetGoldStepData(level, step)
+                                                : data.GetStepData(level, step);
   endTime = 0;
 }
 
@@ -32,11 +32,12 @@ void StrategyBase::OnBegin() {
   _isMoving = true;
   _state = STATE_WORKING;
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  bus.Register(NoticeConfig::NOTICE_PAUSE_OBSTACLE,
-               NoticeDataListener(this, &StrategyBase::OnPauseObstacleNotice));
-  bus.Register(NoticeConfig::NOTICE_RESUME_OBSTACLE,
-               NoticeDataListener(this, &StrategyBase::OnResumeObstacleNotice));
-  _listening = true;
+  _subscriptions.push_back(
+      bus.Subscribe(NoticeConfig::NOTICE_PAUSE_OBSTACLE,
+                    NoticeDataListener(this, &StrategyBase::OnPauseObstacleNotice)));
+  _subscriptions.push_back(
+      bus.Subscribe(NoticeConfig::NOTICE_RESUME_OBSTACLE,
+                    NoticeDataListener(this, &StrategyBase::OnResumeObstacleNotice)));
 }
 
 void StrategyBase::OnEnd() {
@@ -46,13 +47,7 @@ void StrategyBase::OnEnd() {
 }
 
 void StrategyBase::StopListening() {
-  if (!_listening) return;
-  _listening = false;
-  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  bus.Unregister(NoticeConfig::NOTICE_PAUSE_OBSTACLE,
-                 NoticeDataListener(this, &StrategyBase::OnPauseObstacleNotice));
-  bus.Unregister(NoticeConfig::NOTICE_RESUME_OBSTACLE,
-                 NoticeDataListener(this, &StrategyBase::OnResumeObstacleNotice));
+  _subscriptions.clear();
 }
 
 const std::vector<engine::Handle<engine::Object>>* StrategyBase::getAllObstacles() {

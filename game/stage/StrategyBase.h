@@ -8,7 +8,9 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "engine/scene/subscription.h"
 #include "game/config/ConfigData.h"
+#include "game/core/GameKinds.h"
 
 namespace game {
 
@@ -24,10 +26,6 @@ class StrategyBase {
   static constexpr int STATE_ENDED = 2;
   /// Milliseconds an ended strategy stays before it is destroyed.
   static constexpr int MAX_END_TIME = 300;
-  /// Function type of a strategy of a normal level.
-  static constexpr int TYPE_NORMAL = 0;
-  /// Function type of a strategy of a bonus (gold) level.
-  static constexpr int TYPE_GOLD = 1;
 
   explicit StrategyBase(StrategyManager& manager);
   /// Leaves the pause and resume notices if it still listens.
@@ -40,7 +38,7 @@ class StrategyBase {
   /// NOTICE_RESUME_OBSTACLE: the obstacles move on from where they stopped.
   virtual void OnResumeObstacleNotice(int tag, const std::any& data);
   /// Back to the default state with the step's configuration, from the gold table when
-  /// functionType is TYPE_GOLD; set functionType first.
+  /// functionType is LevelKind::Bonus; set functionType first.
   virtual void OnInit(int level, int step);
   /// Starts moving and listening to pause and resume.
   virtual void OnBegin();
@@ -55,8 +53,8 @@ class StrategyBase {
   /// Removes what the strategy put into the scene.
   virtual void OnDestroy() {}
 
-  int functionType() const { return _functionType; }
-  void functionType(int type) { _functionType = type; }
+  LevelKind functionType() const { return _functionType; }
+  void functionType(LevelKind type) { _functionType = type; }
   int state() const { return _state; }
   /// Whether the obstacles move (false before OnBegin, after OnEnd and while paused).
   bool isMoving() const { return _isMoving; }
@@ -69,14 +67,15 @@ class StrategyBase {
  protected:
   int _state = STATE_DEFAULT;
   bool _isMoving = false;
-  int _functionType = TYPE_NORMAL;
+  LevelKind _functionType = LevelKind::Normal;
   const StepData* _stepData = nullptr;
   StrategyManager& _manager;
   std::vector<engine::Handle<engine::Object>> obstaclesInActive;
 
  private:
   void StopListening();
-  bool _listening = false;
+  /// The pause and resume notices, heard from OnBegin to OnEnd.
+  std::vector<engine::Subscription> _subscriptions;
 };
 
 }  // namespace game

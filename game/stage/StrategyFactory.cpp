@@ -1,7 +1,9 @@
 #include "game/stage/StrategyFactory.h"
 
+#include <initializer_list>
 #include <random>
 #include <span>
+#include <utility>
 
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_components.h"
@@ -47,9 +49,9 @@ MoveObject* StrategyFactory::slot(int i) const {
   return i >= 0 && i < MAX_OBSTACLE_NUM ? objList[i].get() : nullptr;
 }
 
-// The pattern table of the types that place their obstacles from fixed rows; speeds are
-// offsets from S.
-std::span<const StrategyFactory::Obstacle> StrategyFactory::Rows(int type) {
+// The pattern table: the obstacles of the types that place them from fixed rows (speeds are
+// offsets from S), and how every type moves them.
+StrategyFactory::PatternRow StrategyFactory::Pattern(int type) {
   using O = Obstacle;
   constexpr float L3 = moveDistance;
   constexpr float L1_5 = moveDistance - 1.5f;
@@ -99,61 +101,129 @@ std::span<const StrategyFactory::Obstacle> StrategyFactory::Rows(int type) {
                           {1, leftDownPos + glm::vec3(-0.8f, 1, 1), L1, -1, 1, true, false},
                           {2, leftUpPos + glm::vec3(-1.6f, -1, 1), L1, -1, 0},
                           {3, rightDownPos + glm::vec3(-2.2f, 1, -1), L1, -1, 1, true, false}};
-  switch (type) {
-    case 1:
-      return t1;
-    case 2:
-      return t2;
-    case 3:
-      return t3;
-    case 4:
-      return t4;
-    case 5:
-      return t5;
-    case 6:
-      return t6;
-    case 7:
-      return t7;
-    case 8:
-      return t8;
-    case 9:
-      return t9;
-    case 10:
-      return t10;
-    case 11:
-    case 13:
-    case 14:
-      return t11;
-    case 12:
-      return t12;
-    case 15:
-      return t15;
-    case 16:
-      return t16;
-    case 17:
-      return t17;
-    case 18:
-      return t18;
-    case 19:
-      return t19;
-    case 20:
-      return t20;
-    // The trains of the four-leg loop are the first 3, 4 or 5 cars of the longest one.
-    case 21:
-      return std::span<const O>(t23).first(3);
-    case 22:
-      return std::span<const O>(t23).first(4);
-    case 23:
-      return t23;
-    case 52:
-      return t52;
-    case 53:
-      return t53;
-    case 54:
-      return t54;
-    default:
-      return {};
-  }
+  using F = StrategyFactory;
+  // Pattern type, its obstacles, and one motion step of them. The trains of the four-leg loop
+  // are the first 3, 4 or 5 cars of the longest one.
+  static const std::pair<int, PatternRow> kPatterns[] = {
+      {1, {t1, [](F& f) { f.Run(0, &MoveObject::MoveH); }}},
+      {2, {t2, [](F& f) { f.Run(0, &MoveObject::MoveV); }}},
+      {3, {t3, [](F& f) { f.Run(0, &MoveObject::MoveLeftTilt); }}},
+      {4, {t4, [](F& f) { f.Run(0, &MoveObject::MoveRightTilt); }}},
+      {5,
+       {t5,
+        [](F& f) {
+          if (MoveObject* m = f.slot(0)) m->MoveRotateSelfZ(false);
+        }}},
+      {6,
+       {t6,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveH, &MoveObject::MoveH});
+        }}},
+      {7,
+       {t7,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveH, &MoveObject::MoveH});
+        }}},
+      {8,
+       {t8,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveRightTilt, &MoveObject::MoveRightTilt});
+        }}},
+      {9,
+       {t9,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveV, &MoveObject::MoveV});
+        }}},
+      {10,
+       {t10,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveH, &MoveObject::MoveH});
+        }}},
+      {11,
+       {t11,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveRotateSelfY, &MoveObject::MoveRotateSelfY});
+        }}},
+      {12, {t12, [](F& f) { f.Run(0, &MoveObject::MoveRotateSelfX); }}},
+      {13,
+       {t11,
+        [](F& f) {
+          if (MoveObject* m = f.slot(0)) m->MoveRotateSelfZ(false);
+          if (MoveObject* m = f.slot(1)) m->MoveRotateSelfZ(true);
+        }}},
+      {14,
+       {t11,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveRotateSelfX, &MoveObject::MoveRotateSelfX2});
+        }}},
+      {15,
+       {t15,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveH, &MoveObject::MoveH, &MoveObject::MoveV});
+        }}},
+      {16, {t16, [](F& f) { f.FourLegLoop(2); }}},
+      {17,
+       {t17,
+        [](F& f) {
+          f.Run(0, &MoveObject::MoveH);
+          f.Run(0, &MoveObject::MoveRotateSelfX);
+        }}},
+      {18,
+       {t18,
+        [](F& f) {
+          f.Run(0, &MoveObject::MoveH);
+          f.Run(0, &MoveObject::MoveRotateSelfY);
+        }}},
+      {19,
+       {t19,
+        [](F& f) {
+          f.RunEach(
+              {&MoveObject::MoveLeftTilt, &MoveObject::MoveRightTilt, &MoveObject::MoveRightTilt});
+        }}},
+      {20,
+       {t20,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveLeftTilt, &MoveObject::MoveLeftTilt,
+                     &MoveObject::MoveRightTilt, &MoveObject::MoveRightTilt});
+        }}},
+      {21, {std::span<const O>(t23).first(3), [](F& f) { f.FourLegLoop(3); }}},
+      {22, {std::span<const O>(t23).first(4), [](F& f) { f.FourLegLoop(4); }}},
+      {23, {t23, [](F& f) { f.FourLegLoop(5); }}},
+      {24, {{}, [](F& f) { f.Waves(1); }}},
+      {25, {{}, [](F& f) { f.Waves(2); }}},
+      {26, {{}, [](F& f) { f.Waves(3); }}},
+      {51,
+       {{},
+        [](F& f) {
+          for (int i = 0; i < f.goldNum; ++i)
+            if (MoveObject* m = f.slot(i); m && m->allowGo()) m->MoveH();
+        }}},
+      {52,
+       {t52,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveRightTilt, &MoveObject::MoveRightTilt});
+        }}},
+      {53,
+       {t53,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveLeftTilt, &MoveObject::MoveLeftTilt});
+        }}},
+      {54,
+       {t54,
+        [](F& f) {
+          f.RunEach({&MoveObject::MoveRightTilt, &MoveObject::MoveRightTilt,
+                     &MoveObject::MoveLeftTilt, &MoveObject::MoveLeftTilt});
+        }}},
+      {55,
+       {{},
+        [](F& f) {
+          for (int i = 0; i < f.goldNum; ++i)
+            if (MoveObject* m = f.slot(i); m && m->allowGo()) m->MoveV();
+        }}},
+  };
+  for (const auto& [id, row] : kPatterns)
+    if (id == type) return row;
+  return {};
 }
 
 void StrategyFactory::OnInit(int level, int step) {
@@ -172,9 +242,8 @@ void StrategyFactory::OnInit(int level, int step) {
     Build();
     FollowMovingObjects();
   } else
-    Logger::LogWarning(
-        fmt::format("level {} step {} has no configuration; pattern {} builds no obstacles", level,
-                    step, strategyType));
+    Logger::LogWarning("level {} step {} has no configuration; pattern {} builds no obstacles",
+                       level, step, strategyType);
   OnBegin();
 }
 
@@ -194,7 +263,7 @@ void StrategyFactory::Build() {
     default:
       break;
   }
-  for (const Obstacle& o : Rows(strategyType)) Place(o);
+  for (const Obstacle& o : Pattern(strategyType).obstacles) Place(o);
   if (strategyType >= 11 && strategyType <= 14) PlaceBySize();
 }
 
@@ -209,19 +278,19 @@ void StrategyFactory::FollowMovingObjects() {
 engine::Object* StrategyFactory::CreateObstacle(int entry, int slotIndex) {
   const auto& list = _stepData->obstacleList;
   if (entry >= static_cast<int>(list.size())) {
-    Logger::LogWarning(fmt::format(
+    Logger::LogWarning(
         "level {} step {}, pattern {}: slot {} is left empty: the step lists {} obstacles and "
         "the pattern reads entry {}",
-        _level, _step, strategyType, slotIndex, list.size(), entry));
+        _level, _step, strategyType, slotIndex, list.size(), entry);
     return nullptr;
   }
   const int type = list[entry].obj_type;
   engine::Object* obj = ResManager::GetObstacleSceneObject(type);
   if (!obj)
     Logger::LogWarning(
-        fmt::format("level {} step {}, pattern {}: slot {} is left empty: obstacle type {} has "
-                    "no template",
-                    _level, _step, strategyType, slotIndex, type));
+        "level {} step {}, pattern {}: slot {} is left empty: obstacle type {} has "
+        "no template",
+        _level, _step, strategyType, slotIndex, type);
   return obj;
 }
 
@@ -321,97 +390,19 @@ void StrategyFactory::OnFrameUpdate(int time, int delta) {
 }
 
 void StrategyFactory::Step(int time, int delta) {
-  switch (strategyType) {
-    case 1:
-      Run(0, &MoveObject::MoveH);
-      break;
-    case 2:
-      Run(0, &MoveObject::MoveV);
-      break;
-    case 3:
-      Run(0, &MoveObject::MoveLeftTilt);
-      break;
-    case 4:
-      Run(0, &MoveObject::MoveRightTilt);
-      break;
-    case 5:
-      if (MoveObject* m = slot(0)) m->MoveRotateSelfZ(false);
-      break;
-    case 6:
-    case 7:
-    case 10:
-      Run(0, &MoveObject::MoveH);
-      Run(1, &MoveObject::MoveH);
-      break;
-    case 8:
-      Run(0, &MoveObject::MoveRightTilt);
-      Run(1, &MoveObject::MoveRightTilt);
-      break;
-    case 9:
-      Run(0, &MoveObject::MoveV);
-      Run(1, &MoveObject::MoveV);
-      break;
-    case 11:
-      Run(0, &MoveObject::MoveRotateSelfY);
-      Run(1, &MoveObject::MoveRotateSelfY);
-      break;
-    case 12:
-      Run(0, &MoveObject::MoveRotateSelfX);
-      break;
-    case 13:
-      if (MoveObject* m = slot(0)) m->MoveRotateSelfZ(false);
-      if (MoveObject* m = slot(1)) m->MoveRotateSelfZ(true);
-      break;
-    case 14:
-      Run(0, &MoveObject::MoveRotateSelfX);
-      Run(1, &MoveObject::MoveRotateSelfX2);
-      break;
-    case 15:
-      Run(0, &MoveObject::MoveH);
-      Run(1, &MoveObject::MoveH);
-      Run(2, &MoveObject::MoveV);
-      break;
-    case 16:
-      FourLegLoop(2);
-      break;
-    case 21:
-      FourLegLoop(3);
-      break;
-    case 22:
-      FourLegLoop(4);
-      break;
-    case 23:
-      FourLegLoop(5);
-      break;
-    case 17:
-      Run(0, &MoveObject::MoveH);
-      Run(0, &MoveObject::MoveRotateSelfX);
-      break;
-    case 18:
-      Run(0, &MoveObject::MoveH);
-      Run(0, &MoveObject::MoveRotateSelfY);
-      break;
-    case 19:
-      Run(0, &MoveObject::MoveLeftTilt);
-      Run(1, &MoveObject::MoveRightTilt);
-      Run(2, &MoveObject::MoveRightTilt);
-      break;
-    case 20:
-      Run(0, &MoveObject::MoveLeftTilt);
-      Run(1, &MoveObject::MoveLeftTilt);
-      Run(2, &MoveObject::MoveRightTilt);
-      Run(3, &MoveObject::MoveRightTilt);
-      break;
-    case 24:
-    case 25:
-    case 26:
-      for (int i = 0; i < strategyType - 23; ++i)
-        if (MoveObject* m = slot(i); m && m->allowGo()) m->wave();
-      break;
-    default:
-      break;
-  }
+  if (strategyType < kFirstGoldPattern)
+    if (const auto motion = Pattern(strategyType).motion) motion(*this);
   goldMove(time, delta);
+}
+
+void StrategyFactory::RunEach(std::initializer_list<void (MoveObject::*)()> primitives) {
+  int i = 0;
+  for (const auto primitive : primitives) Run(i++, primitive);
+}
+
+void StrategyFactory::Waves(int count) {
+  for (int i = 0; i < count; ++i)
+    if (MoveObject* m = slot(i); m && m->allowGo()) m->wave();
 }
 
 void StrategyFactory::FourLegLoop(int count) {
@@ -437,32 +428,8 @@ void StrategyFactory::FourLegLoop(int count) {
 }
 
 void StrategyFactory::goldMove(int, int) {
-  switch (strategyType) {
-    case 51:
-      for (int i = 0; i < goldNum; ++i)
-        if (MoveObject* m = slot(i); m && m->allowGo()) m->MoveH();
-      break;
-    case 52:
-      Run(0, &MoveObject::MoveRightTilt);
-      Run(1, &MoveObject::MoveRightTilt);
-      break;
-    case 53:
-      Run(0, &MoveObject::MoveLeftTilt);
-      Run(1, &MoveObject::MoveLeftTilt);
-      break;
-    case 54:
-      Run(0, &MoveObject::MoveRightTilt);
-      Run(1, &MoveObject::MoveRightTilt);
-      Run(2, &MoveObject::MoveLeftTilt);
-      Run(3, &MoveObject::MoveLeftTilt);
-      break;
-    case 55:
-      for (int i = 0; i < goldNum; ++i)
-        if (MoveObject* m = slot(i); m && m->allowGo()) m->MoveV();
-      break;
-    default:
-      break;
-  }
+  if (strategyType >= kFirstGoldPattern)
+    if (const auto motion = Pattern(strategyType).motion) motion(*this);
 }
 
 void StrategyFactory::OnDestroy() {

@@ -9,6 +9,7 @@
 /// out with a warning and its slot stays empty.
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -64,7 +65,17 @@ class StrategyFactory : public StrategyBase {
     float stopTime = 0.1f;
   };
 
-  static std::span<const Obstacle> Rows(int type);
+  /// One row of the pattern table: where a pattern's obstacles stand and how they move.
+  struct PatternRow {
+    /// Empty for a pattern that places its obstacles another way (by size, pendulums, coins).
+    std::span<const Obstacle> obstacles;
+    /// One motion step of the pattern's obstacles; null: they stand still.
+    void (*motion)(StrategyFactory&) = nullptr;
+  };
+  /// The row of pattern `type`; an empty one for a type the table does not hold.
+  static PatternRow Pattern(int type);
+  /// The first pattern of the bonus levels' coins; their motion runs in goldMove.
+  static constexpr int kFirstGoldPattern = 51;
   void Build();
   /// A new obstacle from entry `entry` of the step's list, or null (with a warning) when the list
   /// is too short or the type has no template.
@@ -77,6 +88,10 @@ class StrategyFactory : public StrategyBase {
   /// One motion step of every obstacle, by the pattern type.
   void Step(int time, int delta);
   void Run(int i, void (MoveObject::*primitive)());
+  /// Runs the i-th primitive on slot i.
+  void RunEach(std::initializer_list<void (MoveObject::*)()> primitives);
+  /// The waving obstacles of slots 0 to count - 1 that may go.
+  void Waves(int count);
   void FourLegLoop(int count);
   void goldMove(int time, int delta);
   void DestroyObstacles();

@@ -88,7 +88,7 @@ void StrategyManager::OnInit() {
   engine::Scene* scene = GameContext::scene;
   auto find = [scene](const char* name) -> engine::Object* {
     engine::Object* found = scene ? scene->find(name) : nullptr;
-    if (!found) Logger::LogError(fmt::format("the stage object '{}' is not in the scene", name));
+    if (!found) Logger::LogError("the stage object '{}' is not in the scene", name);
     return found;
   };
   _gunRoot = find("Gun");
@@ -110,20 +110,17 @@ void StrategyManager::OnInit() {
 
 void StrategyManager::OnBegin() {
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  for (const Listening& l : kListeners) bus.Register(l.id, NoticeDataListener(this, l.handler));
-  _listening = true;
+  for (const Listening& l : kListeners)
+    _subscriptions.push_back(bus.Subscribe(l.id, NoticeDataListener(this, l.handler)));
 }
 
 void StrategyManager::StopListening() {
-  if (!_listening) return;
-  _listening = false;
-  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  for (const Listening& l : kListeners) bus.Unregister(l.id, NoticeDataListener(this, l.handler));
+  _subscriptions.clear();
 }
 
 engine::Object* StrategyManager::GetObstacleRootByStep(int step) {
   if (step < 1) {
-    Logger::LogError(fmt::format("there is no obstacle root for step {}", step));
+    Logger::LogError("there is no obstacle root for step {}", step);
     return nullptr;
   }
   engine::Scene* scene = GameContext::scene;
@@ -144,9 +141,9 @@ engine::Object* StrategyManager::GetObstacleRootByStep(int step) {
 }
 
 engine::Object* StrategyManager::obstacleRoot() {
-  const int type = _settingUp ? _settingUp->functionType() : GetCurFunctionType();
+  const LevelKind type = _settingUp ? _settingUp->functionType() : GetCurFunctionType();
   const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-  return GetObstacleRootByStep(type == StrategyBase::TYPE_GOLD ? player.GoldStep() : player.Step());
+  return GetObstacleRootByStep(type == LevelKind::Bonus ? player.GoldStep() : player.Step());
 }
 
 StrategyBase* StrategyManager::GetCurWorkingStrategy() const {
@@ -155,12 +152,12 @@ StrategyBase* StrategyManager::GetCurWorkingStrategy() const {
   return nullptr;
 }
 
-int StrategyManager::GetCurFunctionType() const {
+LevelKind StrategyManager::GetCurFunctionType() const {
   const StrategyBase* working = GetCurWorkingStrategy();
-  return working ? working->functionType() : 0;
+  return working ? working->functionType() : LevelKind::Normal;
 }
 
-std::unique_ptr<StrategyBase> StrategyManager::CreateStrategy(int pattern, int functionType,
+std::unique_ptr<StrategyBase> StrategyManager::CreateStrategy(int pattern, LevelKind functionType,
                                                               int level, int step) {
   std::unique_ptr<StrategyBase> strategy = ObjFactory::GetStrategy(pattern, *this);
   strategy->functionType(functionType);
@@ -189,15 +186,15 @@ void StrategyManager::GotoLevelAndStep(int level, int step, bool reloadData) {
   Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
   const StepData* stepData = GameDataManager::GetInstance().GetStepData(level, step);
   if (!stepData) {
-    Logger::LogWarning(fmt::format("level {} step {} has no configuration", level, step));
+    Logger::LogWarning("level {} step {} has no configuration", level, step);
     return;
   }
   if (reloadData) {
     PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-    player.GotoNextLevelAndStep(level, step, true, true);
+    player.GotoNextLevelAndStep(level, step);
     EndAll();
     strategyList.push_back(
-        CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_NORMAL, level, step));
+        CreateStrategy(stepData->obstacle_strategy, LevelKind::Normal, level, step));
     ResetTarget(player.TargetType(), false, false);
   }
   const glm::vec3 offset(static_cast<float>(step - 1) * _stepDistance, 0.0f, 0.0f);
@@ -294,7 +291,7 @@ void StrategyManager::GotoNextStep() {
   GameDataManager& data = GameDataManager::GetInstance();
   const LevelData* levelData = data.GetLevelData(_level);
   if (!levelData) {
-    Logger::LogWarning(fmt::format("level {} has no configuration", _level));
+    Logger::LogWarning("level {} has no configuration", _level);
     return;
   }
   if (_step < levelData->stepNum) {
@@ -328,7 +325,7 @@ engine::Sequence StrategyManager::PrepareNextLevelAndStep() {
     }
     EndAll();
     strategyList.push_back(
-        CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_NORMAL, _level, _step + 1));
+        CreateStrategy(stepData->obstacle_strategy, LevelKind::Normal, _level, _step + 1));
   }
   co_await engine::waitSeconds(1.0f);
   if (!self) co_return;
@@ -339,7 +336,7 @@ bool StrategyManager::EndStep() {
   // The step's score, its near misses, the gold and the move to the next step are one commit.
   const auto commit = DataManager::Transaction();
   PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-  player.AddScore(player.BasicScore(), true, true, true);
+  player.AddScore(player.BasicScore());
   player.SaveNearMiss();
   player.SaveGold();
   Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
@@ -349,7 +346,7 @@ bool StrategyManager::EndStep() {
     Notify(NoticeConfig::NOTICE_SHOW_TOP_PROGRESS);
     return false;
   }
-  player.GotoNextLevelAndStep(_level, _step + 1, true, true);
+  player.GotoNextLevelAndStep(_level, _step + 1);
   return true;
 }
 

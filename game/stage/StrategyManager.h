@@ -17,8 +17,10 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "engine/scene/subscription.h"
 #include "engine/time/sequence.h"
 #include "game/config/ConfigData.h"
+#include "game/core/GameKinds.h"
 #include "game/stage/StrategyBase.h"
 
 namespace engine {
@@ -52,7 +54,7 @@ class StrategyManager : public engine::Tracked {
   void OnFixedUpdate(int time, int delta);
 
   /// The function type of the first working strategy; 0 when none works.
-  int GetCurFunctionType() const;
+  LevelKind GetCurFunctionType() const;
   /// The first working strategy, or null.
   StrategyBase* GetCurWorkingStrategy() const;
 
@@ -157,7 +159,8 @@ class StrategyManager : public engine::Tracked {
   /// Where a travel from `from` to `to` stops.
   static glm::vec3 TravelEnd(glm::vec3 from, glm::vec3 to);
   /// A new strategy of pattern `pattern`, initialised (its obstacles built) and working.
-  std::unique_ptr<StrategyBase> CreateStrategy(int pattern, int functionType, int level, int step);
+  std::unique_ptr<StrategyBase> CreateStrategy(int pattern, LevelKind functionType, int level,
+                                               int step);
   void EndAll();
   void StartSequence(engine::Sequence sequence);
   void OpenUI(int uiID);
@@ -198,7 +201,8 @@ class StrategyManager : public engine::Tracked {
   int _goldStep = 0;
   /// The strategy whose OnInit is building its obstacles, so that they go on its own track.
   const StrategyBase* _settingUp = nullptr;
-  bool _listening = false;
+  /// The stage flow's notices, heard from OnBegin on.
+  std::vector<engine::Subscription> _subscriptions;
 };
 
 }  // namespace game

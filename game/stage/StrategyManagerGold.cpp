@@ -48,15 +48,15 @@ void StrategyManager::GotoGoldLevelAndStep(int level, int step, bool reloadData)
   NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
   const StepData* stepData = GameDataManager::GetInstance().GetGoldStepData(level, step);
   if (!stepData) {
-    Logger::LogWarning(fmt::format("bonus level {} step {} has no configuration", level, step));
+    Logger::LogWarning("bonus level {} step {} has no configuration", level, step);
     return;
   }
   if (reloadData) {
-    PlayerInfoManager::GetInstance().GotoNextGoldLevelAndStep(level, step, true, true);
+    PlayerInfoManager::GetInstance().GotoNextGoldLevelAndStep(level, step);
     ResetTarget(0, false, true);
     EndAll();
     strategyList.push_back(
-        CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_GOLD, level, step));
+        CreateStrategy(stepData->obstacle_strategy, LevelKind::Bonus, level, step));
   }
   const glm::vec3 offset(static_cast<float>(step - 1) * _stepDistance, 0.0f, 0.0f);
   Place(obstacleRoot(), _originalGoldObstaclePos + offset);
@@ -81,7 +81,7 @@ void StrategyManager::PrepareNextGoldLevelAndStep(int, const std::any&) {
   const auto commit = DataManager::Transaction();
   player.SaveGold();
   if (!levelData || a >= levelData->stepNum) return;
-  player.GotoNextGoldLevelAndStep(_goldLevel, a + 1, true, true);
+  player.GotoNextGoldLevelAndStep(_goldLevel, a + 1);
   _goldLevel = player.GoldLevel();
   _goldStep = player.GoldStep();
   ResetTarget(0, false, true);
@@ -94,7 +94,7 @@ void StrategyManager::PrepareNextGoldLevelAndStep(int, const std::any&) {
   Place(_targetRoot.get(), _originalGoldTargetPos + offset);
   if (a == 0) Place(_gunRoot.get(), _originalGoldGunPos);
   std::unique_ptr<StrategyBase> next =
-      CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_GOLD, _goldLevel, a + 1);
+      CreateStrategy(stepData->obstacle_strategy, LevelKind::Bonus, _goldLevel, a + 1);
   EndAll();
   strategyList.push_back(std::move(next));
 }
@@ -103,7 +103,7 @@ void StrategyManager::GotoNextGoldStep() {
   GameDataManager& data = GameDataManager::GetInstance();
   const LevelData* levelData = data.GetGoldLevelData(_goldLevel);
   if (!levelData) {
-    Logger::LogWarning(fmt::format("bonus level {} has no configuration", _goldLevel));
+    Logger::LogWarning("bonus level {} has no configuration", _goldLevel);
     return;
   }
   if (_goldStep < levelData->stepNum) {
@@ -117,7 +117,7 @@ void StrategyManager::GotoNextGoldStep() {
     const auto commit = DataManager::Transaction();
     PlayerInfoManager& player = PlayerInfoManager::GetInstance();
     player.SaveGold();
-    player.GotoNextLevelAndStep(_level + 1, 1, false, true);
+    player.GotoNextLevelAndStep(_level + 1, 1, {.notify = false});
     NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_GOTO_GOLD_SUCCESS_PAGE);
   }
 }
@@ -149,7 +149,7 @@ void StrategyManager::ResumeGoldLevel() {
     // than its number, and the gun on its way there from where it stood on the step before.
     ResetTarget(0, false, true);
     strategyList.push_back(
-        CreateStrategy(stepData->obstacle_strategy, StrategyBase::TYPE_GOLD, level, step));
+        CreateStrategy(stepData->obstacle_strategy, LevelKind::Bonus, level, step));
     Place(_gunRoot.get(), GunStandOnStep(step - 1, true));
     GotoGoldLevelAndStep(level, step + 1, false);
     bus.Notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
@@ -172,7 +172,7 @@ void StrategyManager::OnNoticeFlyGold(int, const std::any&) {
   MoveGoldData fly;
   fly.src = camera->worldToScreenPoint(root->position(), static_cast<int>(screen->x),
                                        static_cast<int>(screen->y));
-  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_FLY_GOLD_IN_HUD, 0, fly);
+  NoticeDispatcher::GetInstance().Post<NoticeConfig::NOTICE_FLY_GOLD_IN_HUD>(0, fly);
 }
 
 }  // namespace game

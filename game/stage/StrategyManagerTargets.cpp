@@ -27,7 +27,7 @@ void DestroyChildren(engine::Object& parent) {
 
 void StrategyManager::ResetTarget(int type, bool lieDown, bool isGold) {
   if (!_targetRoot) {
-    Logger::LogWarning(fmt::format("no target root; target type {} is not put up", type));
+    Logger::LogWarning("no target root; target type {} is not put up", type);
     return;
   }
   StartSequence(clearTarget(type, lieDown, isGold));
@@ -57,7 +57,7 @@ engine::Sequence StrategyManager::RealResetTarget(int type, bool lieDown, bool i
       isGold ? ResManager::GetResourcesSceneObjectAsync(SystemConfig::URL_TARGET_GOLD)
              : ResManager::GetTargetSceneObjectAsync(type);
   if (!request) {
-    Logger::LogWarning(fmt::format("target type {} has no template; no target is put up", type));
+    Logger::LogWarning("target type {} has no template; no target is put up", type);
     co_return;
   }
   co_await engine::waitFor(request);
@@ -108,8 +108,7 @@ engine::Sequence StrategyManager::RealResetGun(int type) {
     if (!source) source = &root->addComponent<engine::AudioSource>();
   }
   auto loaded = request ? request->as<engine::Template>() : nullptr;
-  if (!loaded)
-    Logger::LogWarning(fmt::format("gun type {} has no template; the gun model stays", type));
+  if (!loaded) Logger::LogWarning("gun type {} has no template; the gun model stays", type);
   engine::Object* holder = gunObj.get();
   if (loaded && holder && holder->scene()) {
     DestroyChildren(*holder);

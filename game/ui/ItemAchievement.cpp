@@ -41,27 +41,19 @@ void ItemAchievement::onStart() {
 }
 
 void ItemAchievement::onDisable() {
-  if (!_bound) return;
-  _bound = false;
-  if (Button* claim = _btn_reward.get())
-    claim->onClick().removeListener(*this, &ItemAchievement::OnBtnRewardClick);
-  if (Button* twice = _btn_reward2.get())
-    twice->onClick().removeListener(*this, &ItemAchievement::OnBtnReward2Click);
-  NoticeDispatcher::GetInstance().Unregister(
-      NoticeConfig::NOTICE_ACHIEVE_VIDEO_COMPLETE,
-      NoticeDataListener(this, &ItemAchievement::doubleAchieve));
+  _subscriptions.clear();
 }
 
 void ItemAchievement::Bind() {
-  if (_bound) return;
-  _bound = true;
+  if (!_subscriptions.empty()) return;
   if (Button* claim = _btn_reward.get())
-    claim->onClick().addListener(*this, &ItemAchievement::OnBtnRewardClick);
+    _subscriptions.push_back(claim->onClick().subscribe(*this, &ItemAchievement::OnBtnRewardClick));
   if (Button* twice = _btn_reward2.get())
-    twice->onClick().addListener(*this, &ItemAchievement::OnBtnReward2Click);
-  NoticeDispatcher::GetInstance().Register(
+    _subscriptions.push_back(
+        twice->onClick().subscribe(*this, &ItemAchievement::OnBtnReward2Click));
+  _subscriptions.push_back(NoticeDispatcher::GetInstance().Subscribe(
       NoticeConfig::NOTICE_ACHIEVE_VIDEO_COMPLETE,
-      NoticeDataListener(this, &ItemAchievement::doubleAchieve));
+      NoticeDataListener(this, &ItemAchievement::doubleAchieve)));
 }
 
 void ItemAchievement::FindChildren() {
@@ -103,13 +95,14 @@ void ItemAchievement::Claim(int factor) {
   PlayerInfoManager& player = PlayerInfoManager::GetInstance();
   // A goal pays once: a video that completes after the plain claim was taken pays nothing.
   if (player.checkClaimed(_data.id)) {
-    Logger::LogWarning(fmt::format("achievement {} is claimed already; nothing is paid", _data.id));
+    Logger::LogWarning("achievement {} is claimed already; nothing is paid", _data.id);
     return;
   }
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  bus.Notify(factor == 2 ? NoticeConfig::NOTICE_ACHIEVEMENT_REWARD2
-                         : NoticeConfig::NOTICE_ACHIEVEMENT_REWARD,
-             _data.id, _data);
+  if (factor == 2)
+    bus.Post<NoticeConfig::NOTICE_ACHIEVEMENT_REWARD2>(_data.id, _data);
+  else
+    bus.Post<NoticeConfig::NOTICE_ACHIEVEMENT_REWARD>(_data.id, _data);
   player.popY = -50;
   {
     // The reward and its claim are one commit: a kill pays both or neither.

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
+#include "engine/scene/subscription.h"
 
 namespace engine::ui {
 class Button;
@@ -61,7 +63,8 @@ class ItemAchievement : public engine::Behaviour {
   engine::Handle<engine::Object> claimed;
 
   bool _found = false;
-  bool _bound = false;
+  /// The buttons' and notices' registrations, kept while the screen is shown.
+  std::vector<engine::Subscription> _subscriptions;
 };
 
 }  // namespace game

@@ -101,11 +101,6 @@ void ShowSuccessCovers(const Covers& covers, int level) {
 OneButtonScreen::OneButtonScreen(int uiId, int hideType, const char* path, const char* what)
     : UIBase(uiId, hideType), _path(path), _what(what) {}
 
-OneButtonScreen::~OneButtonScreen() {
-  // A screen dropped without being closed (the manager reset) must not stay on the bus.
-  Unbind();
-}
-
 void OneButtonScreen::OnInit() {
   UIBase::OnInit();
   UIRoot(ResManager::GetResourcesSceneObject(_path));
@@ -113,7 +108,7 @@ void OneButtonScreen::OnInit() {
     btn_restart = Widget<engine::ui::Button>(root, "tick_img", "Button", _path);
     FindWidgets(*root);
   } else {
-    Logger::LogError(fmt::format("{}'s template \"{}\" cannot be made", _what, _path));
+    Logger::LogError("{}'s template \"{}\" cannot be made", _what, _path);
   }
   OnRefreshData(0, {});
   OnInitEnd();
@@ -126,34 +121,24 @@ void OneButtonScreen::OnShow(int tag, const std::any& data) {
 
 void OneButtonScreen::OnHide(int tag, const std::any& data) {
   UIBase::OnHide(tag, data);
-  Unbind();
+  _subscriptions.clear();
 }
 
 void OneButtonScreen::OnDestroy() {
-  Unbind();
+  _subscriptions.clear();
   UIBase::OnDestroy();
 }
 
 void OneButtonScreen::OnRefreshData(int, const std::any&) {}
 
 void OneButtonScreen::Bind() {
-  if (_bound) return;
-  _bound = true;
+  if (!_subscriptions.empty()) return;
   if (engine::ui::Button* button = btn_restart.get())
-    button->onClick().addListener(*this, &OneButtonScreen::OnBtnRestartClick);
-  NoticeDispatcher::GetInstance().Register(
+    _subscriptions.push_back(
+        button->onClick().subscribe(*this, &OneButtonScreen::OnBtnRestartClick));
+  _subscriptions.push_back(NoticeDispatcher::GetInstance().Subscribe(
       NoticeConfig::NOTICE_CHANGE_PLAYER_INFO,
-      NoticeDataListener(this, &OneButtonScreen::OnRefreshData));
-}
-
-void OneButtonScreen::Unbind() {
-  if (!_bound) return;
-  _bound = false;
-  if (engine::ui::Button* button = btn_restart.get())
-    button->onClick().removeListener(*this, &OneButtonScreen::OnBtnRestartClick);
-  NoticeDispatcher::GetInstance().Unregister(
-      NoticeConfig::NOTICE_CHANGE_PLAYER_INFO,
-      NoticeDataListener(this, &OneButtonScreen::OnRefreshData));
+      NoticeDataListener(this, &OneButtonScreen::OnRefreshData)));
 }
 
 }  // namespace game::result_screens

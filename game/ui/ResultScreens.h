@@ -5,9 +5,11 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "engine/scene/subscription.h"
 #include "game/ui/UIBase.h"
 
 namespace engine::ui {
@@ -69,17 +71,16 @@ class OneButtonScreen : public UIBase, public engine::Tracked {
   void OnInit() override;
   /// Binds the button and NOTICE_CHANGE_PLAYER_INFO.
   void OnShow(int tag, const std::any& data) override;
-  /// Unbinds what OnShow bound.
+  /// Drops the subscriptions OnShow made.
   void OnHide(int tag, const std::any& data) override;
   /// Nothing: the texts keep the values of the moment the screen opened.
   void OnRefreshData(int tag, const std::any& data) override;
-  /// Unbinds if still bound, then destroys the root.
+  /// Drops the subscriptions, then destroys the root.
   void OnDestroy() override;
 
  protected:
   /// `path` is the template; `what` names the screen in log lines ("the success screen").
   OneButtonScreen(int uiId, int hideType, const char* path, const char* what);
-  ~OneButtonScreen() override;
 
   /// Finds the widgets under the root just made and sets their texts.
   virtual void FindWidgets(engine::Object& root) = 0;
@@ -92,10 +93,10 @@ class OneButtonScreen : public UIBase, public engine::Tracked {
 
  private:
   void Bind();
-  void Unbind();
 
   const char* const _what;
-  bool _bound = false;
+  /// The buttons' and notices' registrations, kept while the screen is shown.
+  std::vector<engine::Subscription> _subscriptions;
 };
 
 }  // namespace game::result_screens

@@ -6,7 +6,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "game/core/Logger.h"
-#include "game/debug/HeadlessTrace.h"
+#include "game/core/TraceLines.h"
 
 namespace game {
 namespace {
@@ -63,7 +63,7 @@ void SaveNotice::OnFrameUpdate(engine::Scene& scene, const engine::KeyValueStore
   if (_told && !stoppedSinceLastLook) return;
   _told = true;
   Logger::LogWarning("told the player that progress can't be saved right now");
-  if (HeadlessTrace* trace = HeadlessTrace::Current()) trace->Write({{"saveNotice", TEXT}});
+  trace_lines::Write({{"saveNotice", TEXT}});
   Show(scene);
 }
 

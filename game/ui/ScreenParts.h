@@ -1,5 +1,5 @@
 #pragma once
-/// Lookups and small changes the shop and achievements screens share: children found by name
+/// Lookups and small changes the screens share: children found by name
 /// with a log line naming the template when one is missing, and showing or hiding an object only
 /// when that changes it.
 
@@ -19,8 +19,8 @@ inline engine::Object* Child(const engine::Object* parent, std::string_view name
                              std::string_view where) {
   engine::Object* child = Utils::GetChildSceneObject(parent, name);
   if (parent && !child)
-    Logger::LogError(fmt::format("{}: '{}' has no child '{}'; that part of the screen does nothing",
-                                 where, parent->name(), name));
+    Logger::LogError("{}: '{}' has no child '{}'; that part of the screen does nothing", where,
+                     parent->name(), name);
   return child;
 }
 
@@ -32,8 +32,7 @@ T* Widget(const engine::Object* parent, std::string_view name, std::string_view 
   engine::Object* child = Child(parent, name, where);
   T* widget = child ? child->getComponent<T>() : nullptr;
   if (child && !widget)
-    Logger::LogError(
-        fmt::format("{}: '{}' has no {}; that part of the screen does nothing", where, name, kind));
+    Logger::LogError("{}: '{}' has no {}; that part of the screen does nothing", where, name, kind);
   return widget;
 }
 

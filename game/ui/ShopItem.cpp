@@ -40,25 +40,19 @@ void Notify(int id, int tag = 0) {
 
 void ShopItem::onStart() {
   FindChildren();
-  if (Button* bg = btn_bg.get()) bg->onClick().addListener(*this, &ShopItem::OnShopItemClick);
+  if (Button* bg = btn_bg.get())
+    _subscriptions.push_back(bg->onClick().subscribe(*this, &ShopItem::OnShopItemClick));
   if (Button* buy = btn_reward.get())
-    buy->onClick().addListener(*this, &ShopItem::OnBtnRewardClick);
+    _subscriptions.push_back(buy->onClick().subscribe(*this, &ShopItem::OnBtnRewardClick));
   SetData(_data);
   setSelectBox(_data.selected);
   SetShown(img_equipped.get(), Equipped());
-  NoticeDispatcher::GetInstance().Register(NoticeConfig::RANDOM_PICK_BOX,
-                                           NoticeDataListener(this, &ShopItem::showRandomPickBox));
-  _listening = true;
+  _subscriptions.push_back(NoticeDispatcher::GetInstance().Subscribe(
+      NoticeConfig::RANDOM_PICK_BOX, NoticeDataListener(this, &ShopItem::showRandomPickBox)));
 }
 
 void ShopItem::onDestroy() {
-  if (Button* bg = btn_bg.get()) bg->onClick().removeListener(*this, &ShopItem::OnShopItemClick);
-  if (Button* buy = btn_reward.get())
-    buy->onClick().removeListener(*this, &ShopItem::OnBtnRewardClick);
-  if (_listening)
-    NoticeDispatcher::GetInstance().Unregister(
-        NoticeConfig::RANDOM_PICK_BOX, NoticeDataListener(this, &ShopItem::showRandomPickBox));
-  _listening = false;
+  _subscriptions.clear();
 }
 
 void ShopItem::FindChildren() {
@@ -81,11 +75,11 @@ void ShopItem::FindChildren() {
     text_num =
         Utils::GetChildByName<Text>(Utils::GetChildSceneObject(reward, "layout_h"), "text_num");
   } else if (!gun) {
-    Logger::LogError(fmt::format("{}: no 'btn_reward'; the target cannot be bought here", where));
+    Logger::LogError("{}: no 'btn_reward'; the target cannot be bought here", where);
   }
   img_equipped = Utils::GetChildSceneObject(&self, "img_equipped");
   if (!img_equipped)
-    Logger::LogError(fmt::format("{}: no 'img_equipped'; the one in play is not marked", where));
+    Logger::LogError("{}: no 'img_equipped'; the one in play is not marked", where);
   else if (Text* caption = Utils::GetChildByName<Text>(img_equipped.get(), "text")) {
     const std::string words = I18nManager::GetString("equipped");
     if (!words.empty()) caption->setText(words);
@@ -167,7 +161,7 @@ void ShopItem::OnBtnRewardClick() {
 }
 
 void ShopItem::showRandomPickBox(int tag, const std::any&) {
-  Logger::Log(fmt::format("tag=={} _data.id={}", tag, _data.id));
+  Logger::Log("tag=={} _data.id={}", tag, _data.id);
   if (tag != _data.id || _data.type != ShopItemData::TYPE_GUN) return;
   setSelectBox(true);
   timeTick = PICK_FRAMES;

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "engine/scene/subscription.h"
 #include "game/core/FrameSteps.h"
 
 namespace engine::ui {
@@ -90,7 +92,8 @@ class ShopItem : public engine::Behaviour {
   engine::Handle<engine::Object> img_equipped;
 
   bool _found = false;
-  bool _listening = false;
+  /// The taps' and RANDOM_PICK_BOX's registrations, from the start until the entry goes.
+  std::vector<engine::Subscription> _subscriptions;
   /// The frame the highlight went up in; the count starts with the frame after, so every pick
   /// stays up for the same number of frames whichever entry updates first.
   std::uint64_t _pickedFrame = 0;

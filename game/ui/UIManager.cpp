@@ -66,7 +66,7 @@ void UIManager::OnInit(std::unique_ptr<IUIFactory> uiFactory, engine::Object* ca
   auto find = [&](UILayer layer) {
     engine::Object* root = canvasRoot ? canvasRoot->findChild(rootName(layer)) : nullptr;
     if (canvasRoot && !root)
-      Logger::LogError(fmt::format("the canvas has no layer root \"{}\"", rootName(layer)));
+      Logger::LogError("the canvas has no layer root \"{}\"", rootName(layer));
     return root;
   };
   s.m_MapRoot = find(UILayer::Map);
@@ -86,7 +86,7 @@ void UIManager::OnOpenUI(int uiID, int tag, const std::any& data, UILayer layer,
   if (it == s.m_uiBaseDict.end()) {
     std::unique_ptr<UIBase> made = s.m_UIFactory ? s.m_UIFactory->getUI(uiID) : nullptr;
     if (!made) {
-      Logger::LogError(fmt::format("no screen is known for the id {}", uiID));
+      Logger::LogError("no screen is known for the id {}", uiID);
       return;
     }
     it = s.m_uiBaseDict.emplace(uiID, std::move(made)).first;
@@ -171,8 +171,8 @@ void UIManager::AddToLayer(UILayer layer, engine::Object* obj) {
   if (!obj) return;
   engine::Object* root = rootOf(layer);
   if (!root) {
-    Logger::LogError(fmt::format("the layer root \"{}\" is missing; '{}' stays where it is",
-                                 rootName(layer), obj->name()));
+    Logger::LogError("the layer root \"{}\" is missing; '{}' stays where it is", rootName(layer),
+                     obj->name());
     return;
   }
   obj->setParent(root, true);

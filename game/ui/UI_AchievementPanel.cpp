@@ -66,8 +66,7 @@ std::optional<int> Measured(int type) {
 std::vector<RewardGoal> ReadGoals(bool quiet = false) {
   if (!GameContext::resources) return {};
   RewardGoals read = RewardGoals::Load(*GameContext::resources);
-  if (!read.fault.empty() && !quiet)
-    Logger::LogError(fmt::format("{}; the list stays empty", read.fault));
+  if (!read.fault.empty() && !quiet) Logger::LogError("{}; the list stays empty", read.fault);
   return std::move(read.goals);
 }
 
@@ -87,18 +86,13 @@ void ShowProgress(engine::Object& entry, std::optional<int> value, int condition
 
 UI_AchievementPanel::UI_AchievementPanel(int uiId, int hideType) : UIBase(uiId, hideType) {}
 
-UI_AchievementPanel::~UI_AchievementPanel() {
-  // A screen dropped without being closed (the manager reset) must not stay on the bus.
-  Unbind();
-}
-
 void UI_AchievementPanel::OnInit() {
   UIBase::OnInit();
   UIRoot(ResManager::GetResourcesSceneObject(PATH));
   if (engine::Object* root = UIRoot()) {
     FindWidgets(*root);
   } else {
-    Logger::LogError(fmt::format("the achievements screen's template \"{}\" cannot be made", PATH));
+    Logger::LogError("the achievements screen's template \"{}\" cannot be made", PATH);
   }
   SetCaption(_text_title, "achievement");
   SetCaption(_text_achievements, "achievements");
@@ -129,36 +123,26 @@ void UI_AchievementPanel::OnShow(int tag, const std::any& data) {
 
 void UI_AchievementPanel::OnHide(int tag, const std::any& data) {
   UIBase::OnHide(tag, data);
-  Unbind();
+  _subscriptions.clear();
 }
 
 void UI_AchievementPanel::OnDestroy() {
-  Unbind();
+  _subscriptions.clear();
   UIBase::OnDestroy();
 }
 
 void UI_AchievementPanel::Bind() {
-  if (_bound) return;
-  _bound = true;
+  if (!_subscriptions.empty()) return;
   if (Button* close = _btn_close.get())
-    close->onClick().addListener(*this, &UI_AchievementPanel::OnBtnCloseClick);
+    _subscriptions.push_back(
+        close->onClick().subscribe(*this, &UI_AchievementPanel::OnBtnCloseClick));
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  bus.Register(NoticeConfig::NOTICE_ACHIEVEMENT_REWARD,
-               NoticeDataListener(this, &UI_AchievementPanel::onAchievementRewardNotice));
-  bus.Register(NoticeConfig::NOTICE_ACHIEVEMENT_REWARD2,
-               NoticeDataListener(this, &UI_AchievementPanel::onAchievementReward2Notice));
-}
-
-void UI_AchievementPanel::Unbind() {
-  if (!_bound) return;
-  _bound = false;
-  if (Button* close = _btn_close.get())
-    close->onClick().removeListener(*this, &UI_AchievementPanel::OnBtnCloseClick);
-  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  bus.Unregister(NoticeConfig::NOTICE_ACHIEVEMENT_REWARD,
-                 NoticeDataListener(this, &UI_AchievementPanel::onAchievementRewardNotice));
-  bus.Unregister(NoticeConfig::NOTICE_ACHIEVEMENT_REWARD2,
-                 NoticeDataListener(this, &UI_AchievementPanel::onAchievementReward2Notice));
+  _subscriptions.push_back(
+      bus.Subscribe(NoticeConfig::NOTICE_ACHIEVEMENT_REWARD,
+                    NoticeDataListener(this, &UI_AchievementPanel::onAchievementRewardNotice)));
+  _subscriptions.push_back(
+      bus.Subscribe(NoticeConfig::NOTICE_ACHIEVEMENT_REWARD2,
+                    NoticeDataListener(this, &UI_AchievementPanel::onAchievementReward2Notice)));
 }
 
 void UI_AchievementPanel::OnBtnCloseClick() {
@@ -202,7 +186,7 @@ void UI_AchievementPanel::InitItem() {
   const auto entry =
       GameContext::resources ? GameContext::resources->load<engine::Template>(ITEM_PATH) : nullptr;
   if (!entry) {
-    Logger::LogError(fmt::format("the goal template \"{}\" cannot be loaded", ITEM_PATH));
+    Logger::LogError("the goal template \"{}\" cannot be loaded", ITEM_PATH);
     ShowCount();
     return;
   }

@@ -15,6 +15,7 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "engine/scene/subscription.h"
 #include "game/ui/UIBase.h"
 
 namespace engine::ui {
@@ -36,14 +37,13 @@ class UI_AchievementPanel : public UIBase, public engine::Tracked {
   static constexpr float GAP = 16.0f;
 
   explicit UI_AchievementPanel(int uiId, int hideType = HIDE_DESTORY);
-  ~UI_AchievementPanel() override;
 
   /// Makes the root from the template, finds the widgets, sets the captions, and shows the
   /// screen.
   void OnInit() override;
   /// Binds the close button and the claim notices, and builds the list afresh.
   void OnShow(int tag, const std::any& data) override;
-  /// Unbinds what OnShow bound.
+  /// Drops the subscriptions OnShow made.
   void OnHide(int tag, const std::any& data) override;
   void OnRefreshData(int tag, const std::any& data) override;
   void OnDestroy() override;
@@ -61,7 +61,6 @@ class UI_AchievementPanel : public UIBase, public engine::Tracked {
  private:
   void FindWidgets(engine::Object& root);
   void Bind();
-  void Unbind();
   /// Shows claimed of all goals; `claiming` is a goal being claimed that is not stored yet.
   void ShowCount(int claiming = -1);
   void OnBtnCloseClick();
@@ -79,7 +78,8 @@ class UI_AchievementPanel : public UIBase, public engine::Tracked {
   std::vector<engine::Handle<ItemAchievement>> _list;
   /// Goals in the reward file, as the last list build read it.
   int _goals = 0;
-  bool _bound = false;
+  /// The buttons' and notices' registrations, kept while the screen is shown.
+  std::vector<engine::Subscription> _subscriptions;
 };
 
 }  // namespace game

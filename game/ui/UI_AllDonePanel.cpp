@@ -13,8 +13,7 @@ void UI_AllDonePanel::OnInit() {
   NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_PLAY_FINISH, 0);
   UIBase::OnInit();
   UIRoot(ResManager::GetResourcesSceneObject(PATH));
-  if (!UIRoot())
-    Logger::LogError(fmt::format("the all-done screen's template \"{}\" cannot be made", PATH));
+  if (!UIRoot()) Logger::LogError("the all-done screen's template \"{}\" cannot be made", PATH);
   OnInitEnd();
 }
 

@@ -30,11 +30,6 @@ void Notify(int id) {
 
 UI_FailPanel::UI_FailPanel(int uiId, int hideType) : UIBase(uiId, hideType) {}
 
-UI_FailPanel::~UI_FailPanel() {
-  // A screen dropped without being closed (the manager reset) must not stay on the bus.
-  Unbind();
-}
-
 void UI_FailPanel::OnInit() {
   UIBase::OnInit();
   UIRoot(ResManager::GetResourcesSceneObject(PATH));
@@ -42,7 +37,7 @@ void UI_FailPanel::OnInit() {
     FindWidgets(*root);
     _entrance.Begin(*root);
   } else {
-    Logger::LogError(fmt::format("the fail screen's template \"{}\" cannot be made", PATH));
+    Logger::LogError("the fail screen's template \"{}\" cannot be made", PATH);
   }
   OnRefreshData(0, {});
   OnInitEnd();
@@ -79,37 +74,25 @@ void UI_FailPanel::OnShow(int tag, const std::any& data) {
 
 void UI_FailPanel::OnHide(int tag, const std::any& data) {
   UIBase::OnHide(tag, data);
-  Unbind();
+  _subscriptions.clear();
 }
 
 void UI_FailPanel::OnDestroy() {
-  Unbind();
+  _subscriptions.clear();
   UIBase::OnDestroy();
 }
 
 void UI_FailPanel::OnRefreshData(int, const std::any&) {}
 
 void UI_FailPanel::Bind() {
-  if (_bound) return;
-  _bound = true;
+  if (!_subscriptions.empty()) return;
   if (Button* skip = btn_skip.get())
-    skip->onClick().addListener(*this, &UI_FailPanel::OnBtnSkipClick);
+    _subscriptions.push_back(skip->onClick().subscribe(*this, &UI_FailPanel::OnBtnSkipClick));
   if (Button* revive = btn_revive.get())
-    revive->onClick().addListener(*this, &UI_FailPanel::OnBtnReviveClick);
-  NoticeDispatcher::GetInstance().Register(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO,
-                                           NoticeDataListener(this, &UI_FailPanel::OnRefreshData));
-}
-
-void UI_FailPanel::Unbind() {
-  if (!_bound) return;
-  _bound = false;
-  if (Button* skip = btn_skip.get())
-    skip->onClick().removeListener(*this, &UI_FailPanel::OnBtnSkipClick);
-  if (Button* revive = btn_revive.get())
-    revive->onClick().removeListener(*this, &UI_FailPanel::OnBtnReviveClick);
-  NoticeDispatcher::GetInstance().Unregister(
+    _subscriptions.push_back(revive->onClick().subscribe(*this, &UI_FailPanel::OnBtnReviveClick));
+  _subscriptions.push_back(NoticeDispatcher::GetInstance().Subscribe(
       NoticeConfig::NOTICE_CHANGE_PLAYER_INFO,
-      NoticeDataListener(this, &UI_FailPanel::OnRefreshData));
+      NoticeDataListener(this, &UI_FailPanel::OnRefreshData)));
 }
 
 void UI_FailPanel::OnFrameUpdate(float, float delta) {
@@ -125,7 +108,7 @@ void UI_FailPanel::OnFrameUpdate(float, float delta) {
 
 void UI_FailPanel::OnBtnSkipClick() {
   const PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-  Logger::Log(fmt::format("--- level={} step={}", player.Level(), player.Step()));
+  Logger::Log("--- level={} step={}", player.Level(), player.Step());
   if (player.Level() > 1 && player.Step() > 2) SDKManager::GetInstance().ShowInterstitial();
   Notify(NoticeConfig::NOTICE_CLEAR_ALL_OBSTACLES);
   UIManager::OnCloseUI(UIConfig::UI_FAIL);

@@ -12,9 +12,11 @@
 /// opened.
 
 #include <any>
+#include <vector>
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "engine/scene/subscription.h"
 #include "game/ui/CardEntrance.h"
 #include "game/ui/ResultScreens.h"
 #include "game/ui/UIBase.h"
@@ -35,21 +37,20 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
   static constexpr float COUNTDOWN_SECONDS = 3.0f;
 
   explicit UI_FailPanel(int uiId, int hideType = HIDE_DESTORY);
-  ~UI_FailPanel() override;
 
   /// Makes the root from the template, sets the texts and covers, shows the screen and fills the
   /// countdown ring.
   void OnInit() override;
   /// Binds the two buttons and NOTICE_CHANGE_PLAYER_INFO (once, however often it is shown).
   void OnShow(int tag, const std::any& data) override;
-  /// Unbinds what OnShow bound.
+  /// Drops the subscriptions OnShow made.
   void OnHide(int tag, const std::any& data) override;
   /// Nothing: the texts keep the values of the moment the screen opened.
   void OnRefreshData(int tag, const std::any& data) override;
   /// Brings the card in and runs the countdown down by `delta` game seconds; an empty ring takes
   /// the skip.
   void OnFrameUpdate(float time, float delta) override;
-  /// Unbinds if still bound, then destroys the root.
+  /// Drops the subscriptions, then destroys the root.
   void OnDestroy() override;
 
   /// Whether the countdown runs.
@@ -60,7 +61,6 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
  private:
   void FindWidgets(engine::Object& root);
   void Bind();
-  void Unbind();
   void OnBtnSkipClick();
   void OnBtnReviveClick();
 
@@ -76,8 +76,9 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
 
   /// The countdown kept apart from the ring, so a template without the ring still counts down.
   float _timeLeft = 1.0f;
+  /// The buttons' and notices' registrations, kept while the screen is shown.
+  std::vector<engine::Subscription> _subscriptions;
   CardEntrance _entrance;
-  bool _bound = false;
 };
 
 }  // namespace game

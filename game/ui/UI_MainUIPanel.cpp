@@ -1,4 +1,5 @@
 #include "game/ui/UI_MainUIPanel.h"
+#include "game/core/GameKinds.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -29,6 +30,7 @@
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Debris.h"
 #include "game/stage/MoveObject.h"
+#include "game/ui/ScreenParts.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UI_AchievementPanel.h"
 
@@ -47,30 +49,14 @@ void StartRemoteSwitch() {
     Logger::LogWarning("--- Get: nothing to run the fetch on; shooting stays allowed");
 }
 
-engine::Object* Child(const engine::Object* parent, std::string_view name) {
-  engine::Object* child = Utils::GetChildSceneObject(parent, name);
-  if (parent && !child)
-    Logger::LogError(fmt::format("{}: '{}' has no child '{}'; that part of the HUD does nothing",
-                                 UI_MainUIPanel::PATH, parent->name(), name));
-  return child;
-}
+using screen_parts::SetShown;
 
+engine::Object* Child(const engine::Object* parent, std::string_view name) {
+  return screen_parts::Child(parent, name, UI_MainUIPanel::PATH);
+}
 template <class T>
 T* Widget(const engine::Object* parent, std::string_view name, std::string_view kind) {
-  engine::Object* child = Child(parent, name);
-  T* widget = child ? child->getComponent<T>() : nullptr;
-  if (child && !widget)
-    Logger::LogError(fmt::format("{}: '{}' has no {}; that part of the HUD does nothing",
-                                 UI_MainUIPanel::PATH, name, kind));
-  return widget;
-}
-
-void SetShown(engine::Object* object, bool shown) {
-  if (object && object->activeSelf() != shown) object->setActive(shown);
-}
-template <class C>
-void SetShown(const engine::Handle<C>& component, bool shown) {
-  if (C* c = component.get()) SetShown(&c->object(), shown);
+  return screen_parts::Widget<T>(parent, name, kind, UI_MainUIPanel::PATH);
 }
 
 void SetNumber(const engine::Handle<Text>& text, int value) {
@@ -153,11 +139,6 @@ const std::array<UI_MainUIPanel::NoticeBinding, 15> UI_MainUIPanel::kNotices = {
 
 UI_MainUIPanel::UI_MainUIPanel(int uiId, int hideType) : UIBase(uiId, hideType) {}
 
-UI_MainUIPanel::~UI_MainUIPanel() {
-  // A screen dropped without being closed (the manager reset) must not stay on the bus.
-  Unbind();
-}
-
 // --- life ---
 
 void UI_MainUIPanel::OnInit() {
@@ -169,7 +150,7 @@ void UI_MainUIPanel::OnInit() {
     player.setPlayOnAwake(false);
     _audioS = &player;
   } else {
-    Logger::LogError(fmt::format("the main HUD's template \"{}\" cannot be made", PATH));
+    Logger::LogError("the main HUD's template \"{}\" cannot be made", PATH);
   }
   LoadClips();
   ShowSwitches();
@@ -191,11 +172,11 @@ void UI_MainUIPanel::OnShow(int tag, const std::any& data) {
 
 void UI_MainUIPanel::OnHide(int tag, const std::any& data) {
   UIBase::OnHide(tag, data);
-  Unbind();
+  _subscriptions.clear();
 }
 
 void UI_MainUIPanel::OnDestroy() {
-  Unbind();
+  _subscriptions.clear();
   UIBase::OnDestroy();
 }
 
@@ -210,8 +191,7 @@ void UI_MainUIPanel::FindWidgets(engine::Object& root) {
   _superShoot = Widget<Button>(offset, "super_shoot", "Button");
   if (Button* super = _superShoot.get()) {
     _superShootImg = super->object().getComponent<Image>();
-    if (!_superShootImg)
-      Logger::LogError(fmt::format("{}: 'super_shoot' has no Image; it never charges", PATH));
+    if (!_superShootImg) Logger::LogError("{}: 'super_shoot' has no Image; it never charges", PATH);
   }
   _btn_prop = Widget<Button>(offset, "btn_prop", "Button");
   _btn_shoot = Widget<Button>(offset, "buttonShoot", "Button");
@@ -260,25 +240,13 @@ void UI_MainUIPanel::ShowSwitches() {
 }
 
 void UI_MainUIPanel::Bind() {
-  if (_bound) return;
-  _bound = true;
+  if (!_subscriptions.empty()) return;
   for (const ButtonBinding& binding : kButtons)
     if (Button* button = (this->*binding.button).get())
-      button->onClick().addListener(*this, binding.handler);
+      _subscriptions.push_back(button->onClick().subscribe(*this, binding.handler));
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
   for (const NoticeBinding& binding : kNotices)
-    bus.Register(binding.id, NoticeDataListener(this, binding.handler));
-}
-
-void UI_MainUIPanel::Unbind() {
-  if (!_bound) return;
-  _bound = false;
-  for (const ButtonBinding& binding : kButtons)
-    if (Button* button = (this->*binding.button).get())
-      button->onClick().removeListener(*this, binding.handler);
-  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  for (const NoticeBinding& binding : kNotices)
-    bus.Unregister(binding.id, NoticeDataListener(this, binding.handler));
+    _subscriptions.push_back(bus.Subscribe(binding.id, NoticeDataListener(this, binding.handler)));
 }
 
 // --- refresh and frame ---
@@ -411,7 +379,7 @@ void UI_MainUIPanel::OnBtnShootClick() {
   Logger::Log("--- OnBtnShootClick");
   if (!AcceptShot()) return;
   HideHint();
-  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_SHOOT, 0);
+  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_SHOOT, NumberOf(ShotKind::Plain));
   SetShown(settingOption.get(), false);
   if (rightButtonShow()) setRightButtons(0, {});
 }
@@ -429,7 +397,7 @@ void UI_MainUIPanel::superShoot() {
     super->object().setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     super->object().setLocalScale(glm::vec3(1.0f));
   }
-  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_SHOOT, 1);
+  NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_SHOOT, NumberOf(ShotKind::Super));
 }
 
 void UI_MainUIPanel::OnNoticeResetNextFire(int, const std::any&) {
@@ -546,7 +514,7 @@ void UI_MainUIPanel::preLoadVideo(int, const std::any&) {
 }
 
 void UI_MainUIPanel::flyGold(int, const std::any& data) {
-  const auto* fly = std::any_cast<MoveGoldData>(&data);
+  const MoveGoldData* fly = NoticeDispatcher::DataOf<NoticeConfig::NOTICE_FLY_GOLD_IN_HUD>(data);
   const Image* coin = _img_moving_gold.get();
   const Image* gold = _img_gold.get();
   if (!fly || !coin || !gold) return;

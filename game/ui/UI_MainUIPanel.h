@@ -23,9 +23,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "engine/scene/subscription.h"
 #include "game/core/FrameSteps.h"
 #include "game/ui/UIBase.h"
 
@@ -63,7 +65,6 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   static constexpr float HINT_BEAT_SECONDS = 0.9f;
 
   explicit UI_MainUIPanel(int uiId, int hideType = HIDE_DESTORY);
-  ~UI_MainUIPanel() override;
 
   /// Makes the root from the template, finds the widgets, adds the audio player, loads the six
   /// clips, refreshes, and shows the screen.
@@ -71,14 +72,14 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   /// Binds the buttons and notices (once, however often it is shown) and starts the first-game
   /// report.
   void OnShow(int tag, const std::any& data) override;
-  /// Unbinds what OnShow bound.
+  /// Drops the subscriptions OnShow made.
   void OnHide(int tag, const std::any& data) override;
   /// Redraws gold, score, level numbers and step markers from the player record; the arguments
   /// are ignored.
   void OnRefreshData(int tag, const std::any& data) override;
   /// The start-up schedule, the spin of the ready super shot, then the charge step.
   void OnFrameUpdate(float time, float delta) override;
-  /// Unbinds if still bound, then destroys the root.
+  /// Drops the subscriptions, then destroys the root.
   void OnDestroy() override;
 
   /// Game seconds after which the next shot is accepted.
@@ -98,7 +99,6 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   void FindWidgets(engine::Object& root);
   void LoadClips();
   void Bind();
-  void Unbind();
   /// The shot rule without the notice: true, with nextFire moved on, when a shot may go now.
   bool AcceptShot();
   float Now() const;
@@ -195,7 +195,8 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   /// Degrees the ready super shot has turned; it also drives a gentle pulse, since the UI is
   /// drawn without rotation.
   float _spin = 0.0f;
-  bool _bound = false;
+  /// The buttons' and notices' registrations, kept while the screen is shown.
+  std::vector<engine::Subscription> _subscriptions;
 
   /// The step markers' own objects, hidden in a bonus level, and the banner shown instead.
   std::array<engine::Handle<engine::Object>, 5> _stepMarkers;

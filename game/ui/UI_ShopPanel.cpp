@@ -83,11 +83,6 @@ const std::array<UI_ShopPanel::NoticeBinding, 5> UI_ShopPanel::kNotices = {{
 
 UI_ShopPanel::UI_ShopPanel(int uiId, int hideType) : UIBase(uiId, hideType) {}
 
-UI_ShopPanel::~UI_ShopPanel() {
-  // A screen dropped without being closed (the manager reset) must not stay on the bus.
-  Unbind();
-}
-
 // --- life ---
 
 void UI_ShopPanel::OnInit() {
@@ -96,7 +91,7 @@ void UI_ShopPanel::OnInit() {
   if (engine::Object* root = UIRoot()) {
     FindWidgets(*root);
   } else {
-    Logger::LogError(fmt::format("the shop's template \"{}\" cannot be made", PATH));
+    Logger::LogError("the shop's template \"{}\" cannot be made", PATH);
   }
   SetCaption(text_gun, "weapon");
   SetCaption(text_target, "target");
@@ -115,8 +110,7 @@ void UI_ShopPanel::FindWidgets(engine::Object& root) {
   engine::Object* group = Child(bg, "toggle_group");
   toggle_group = group ? group->getComponent<engine::ui::ToggleGroup>() : nullptr;
   if (group && !toggle_group)
-    Logger::LogError(
-        fmt::format("{}: 'toggle_group' has no ToggleGroup; the tabs are not exclusive", PATH));
+    Logger::LogError("{}: 'toggle_group' has no ToggleGroup; the tabs are not exclusive", PATH);
   toggle_gun = Widget<Toggle>(group, "toggle_gun", "Toggle");
   const engine::Object* gunTab = toggle_gun ? &toggle_gun->object() : nullptr;
   text_gun = Widget<Text>(Child(gunTab, "img_normal"), "text_gun", "Text");
@@ -177,42 +171,28 @@ void UI_ShopPanel::OnShow(int tag, const std::any& data) {
 
 void UI_ShopPanel::OnHide(int tag, const std::any& data) {
   UIBase::OnHide(tag, data);
-  Unbind();
+  _subscriptions.clear();
 }
 
 void UI_ShopPanel::OnDestroy() {
-  Unbind();
+  _subscriptions.clear();
   UIBase::OnDestroy();
 }
 
 void UI_ShopPanel::Bind() {
-  if (_bound) return;
-  _bound = true;
+  if (!_subscriptions.empty()) return;
   for (const ButtonBinding& binding : kButtons)
     if (Button* button = (this->*binding.button).get())
-      button->onClick().addListener(*this, binding.handler);
+      _subscriptions.push_back(button->onClick().subscribe(*this, binding.handler));
   if (Toggle* gun = toggle_gun.get())
-    gun->onValueChanged().addListener(*this, &UI_ShopPanel::OnToggleGunChangedListener);
+    _subscriptions.push_back(
+        gun->onValueChanged().subscribe(*this, &UI_ShopPanel::OnToggleGunChangedListener));
   if (Toggle* target = toggle_target.get())
-    target->onValueChanged().addListener(*this, &UI_ShopPanel::OnToggleTargetChangedListener);
+    _subscriptions.push_back(
+        target->onValueChanged().subscribe(*this, &UI_ShopPanel::OnToggleTargetChangedListener));
   NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
   for (const NoticeBinding& binding : kNotices)
-    bus.Register(binding.id, NoticeDataListener(this, binding.handler));
-}
-
-void UI_ShopPanel::Unbind() {
-  if (!_bound) return;
-  _bound = false;
-  for (const ButtonBinding& binding : kButtons)
-    if (Button* button = (this->*binding.button).get())
-      button->onClick().removeListener(*this, binding.handler);
-  if (Toggle* gun = toggle_gun.get())
-    gun->onValueChanged().removeListener(*this, &UI_ShopPanel::OnToggleGunChangedListener);
-  if (Toggle* target = toggle_target.get())
-    target->onValueChanged().removeListener(*this, &UI_ShopPanel::OnToggleTargetChangedListener);
-  NoticeDispatcher& bus = NoticeDispatcher::GetInstance();
-  for (const NoticeBinding& binding : kNotices)
-    bus.Unregister(binding.id, NoticeDataListener(this, binding.handler));
+    _subscriptions.push_back(bus.Subscribe(binding.id, NoticeDataListener(this, binding.handler)));
 }
 
 // --- the lists ---
@@ -244,13 +224,13 @@ std::vector<engine::Handle<ShopItem>> UI_ShopPanel::BuildList(int type, int coun
   std::vector<engine::Handle<ShopItem>> list;
   if (count <= 0) return list;
   if (!content || !content->scene()) {
-    Logger::LogError(fmt::format("{}: the list of {} has nowhere to go", PATH, path));
+    Logger::LogError("{}: the list of {} has nowhere to go", PATH, path);
     return list;
   }
   const auto entry =
       GameContext::resources ? GameContext::resources->load<engine::Template>(path) : nullptr;
   if (!entry) {
-    Logger::LogError(fmt::format("the shop's entry template \"{}\" cannot be loaded", path));
+    Logger::LogError("the shop's entry template \"{}\" cannot be loaded", path);
     return list;
   }
   const GameDataManager& data = GameDataManager::GetInstance();
@@ -317,8 +297,7 @@ void UI_ShopPanel::OnTargetBtnWatch() {
 void UI_ShopPanel::SetInputBlock(bool shown) {
   engine::Object* block = Utils::GetChildSceneObject(UIRoot(), "blockInput");
   if (!block) {
-    Logger::LogError(
-        fmt::format("{}: no 'blockInput'; the shop takes taps during the unlock", PATH));
+    Logger::LogError("{}: no 'blockInput'; the shop takes taps during the unlock", PATH);
     return;
   }
   SetShown(block, shown);
@@ -345,7 +324,7 @@ void UI_ShopPanel::OnGunBtnUnlock() {
   if (!player.affordable(cost())) return;
   InfoCollect::GetInstance().clickSend("Click_Unlcok_Weapon");
   SetInputBlock(true);
-  Logger::Log(fmt::format("unlock gun num={}", locked));
+  Logger::Log("unlock gun num={}", locked);
   if (locked == 1) {
     player.popY = 0;
     {

@@ -22,6 +22,7 @@
 
 #include "engine/scene/handle.h"
 #include "engine/scene/object.h"
+#include "engine/scene/subscription.h"
 #include "game/ui/UIBase.h"
 
 namespace engine::ui {
@@ -49,7 +50,6 @@ class UI_ShopPanel : public UIBase, public engine::Tracked {
   static constexpr float GAP = 26.0f;
 
   explicit UI_ShopPanel(int uiId, int hideType = HIDE_DESTORY);
-  ~UI_ShopPanel() override;
 
   /// Makes the root from the template, finds the widgets, sets the captions and prices, and
   /// shows the screen.
@@ -57,7 +57,7 @@ class UI_ShopPanel : public UIBase, public engine::Tracked {
   /// Binds the buttons, toggles and notices (once, however often it is shown) and turns to the
   /// gun tab, building its list the first time.
   void OnShow(int tag, const std::any& data) override;
-  /// Unbinds what OnShow bound.
+  /// Drops the subscriptions OnShow made.
   void OnHide(int tag, const std::any& data) override;
   /// The prices and rewards from the configuration; the arguments are ignored.
   void OnRefreshData(int tag, const std::any& data) override;
@@ -66,7 +66,6 @@ class UI_ShopPanel : public UIBase, public engine::Tracked {
  private:
   void FindWidgets(engine::Object& root);
   void Bind();
-  void Unbind();
   void InitGunList();
   void InitTargetList();
   /// Copies the entry template at `path` under `content` once per configured id, laid out in
@@ -151,7 +150,8 @@ class UI_ShopPanel : public UIBase, public engine::Tracked {
   std::vector<std::int32_t> randomPickIndex;
   /// The gun highlighted last, unlocked when the sequence is used up.
   std::int32_t idToUnlockGun = 0;
-  bool _bound = false;
+  /// The buttons' and notices' registrations, kept while the screen is shown.
+  std::vector<engine::Subscription> _subscriptions;
 };
 
 }  // namespace game

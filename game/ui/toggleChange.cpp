@@ -18,28 +18,24 @@ engine::ui::Toggle* toggleChange::GunToggle() const {
   engine::Object* gun = tGun.resolve(object(), kindName());
   engine::ui::Toggle* toggle = gun ? gun->getComponent<engine::ui::Toggle>() : nullptr;
   if (gun && !toggle)
-    Logger::LogError(
-        fmt::format("toggleChange: '{}' has no Toggle; the tabs keep their looks", gun->name()));
+    Logger::LogError("toggleChange: '{}' has no Toggle; the tabs keep their looks", gun->name());
   return toggle;
 }
 
 void toggleChange::onEnable() {
   engine::ui::Toggle* toggle = GunToggle();
   if (!toggle) return;
-  toggle->onValueChanged().addListener(*this, &toggleChange::changeT);
-  _bound = toggle;
+  _changed = toggle->onValueChanged().subscribe(*this, &toggleChange::changeT);
 }
 
 void toggleChange::onDisable() {
-  if (engine::ui::Toggle* toggle = _bound.get())
-    toggle->onValueChanged().removeListener(*this, &toggleChange::changeT);
-  _bound = nullptr;
+  _changed.reset();
 }
 
 void toggleChange::changeT(bool) {
   const engine::ui::Toggle* toggle = GunToggle();
   const bool gunOn = toggle && toggle->isOn();
-  Logger::Log(fmt::format("================={}", gunOn));
+  Logger::Log("================={}", gunOn);
   screen_parts::SetShown(tG.resolve(object(), kindName()), !gunOn);
   screen_parts::SetShown(tT.resolve(object(), kindName()), gunOn);
 }

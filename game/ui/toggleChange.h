@@ -11,6 +11,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
+#include "engine/scene/subscription.h"
 #include "engine/ui/object_path.h"
 
 namespace engine::ui {
@@ -40,7 +41,8 @@ class toggleChange : public engine::Cloneable<toggleChange, engine::Behaviour> {
 
  private:
   engine::ui::Toggle* GunToggle() const;
-  engine::Handle<engine::ui::Toggle> _bound;
+  /// The gun toggle's change, heard while enabled.
+  engine::ComponentSubscription _changed;
 };
 
 /// Registers the shop's template kinds ("toggleChange") with the template reader.

@@ -458,6 +458,28 @@ TEST_F(UiTest, AHandlerRemovedDuringAClickIsNotCalledAndACopiedButtonHasNoHandle
   EXPECT_EQ(clicks.size(), 1u);  // the original's one click() above
 }
 
+TEST_F(UiTest, ASubscriptionKeepsItsHandlerUntilItIsDroppedEvenMidClickOrAfterTheButton) {
+  Button& shoot = button("shoot", canvasObject, {0, 0}, {200, 200});
+  auto& screen = scene.createObject("screen").addComponent<Screen>();
+  engine::Subscription kept = shoot.onClick().subscribe(screen, &Screen::onShoot);
+  shoot.click();
+  kept.reset();
+  shoot.click();
+  EXPECT_EQ(screen.shots, 1);
+  EXPECT_EQ(shoot.onClick().listenerCount(), 1u);  // the fixture's own
+
+  // Dropped by an earlier handler of the same click: not called by it.
+  engine::Subscription dropped;
+  shoot.onClick().addListener([&] { dropped.reset(); });
+  dropped = shoot.onClick().subscribe(screen, &Screen::onShoot);
+  shoot.click();
+  EXPECT_EQ(screen.shots, 1);
+
+  engine::Subscription outlives = shoot.onClick().subscribe(screen, &Screen::onShoot);
+  scene.destroyImmediate(shoot.object());
+  outlives.reset();  // the button is gone: nothing to end, nothing touched
+}
+
 TEST_F(UiTest, ADragOnAListReleasesTheButtonUnderTheFingerAndClicksNothing) {
   Object& list = box("list", canvasObject, {0, 0}, {600, 400});
   Object& content = element(

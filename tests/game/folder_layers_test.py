@@ -15,17 +15,28 @@ LAYERS = ["core", "config", "player", "platform", "stage", "shooting", "camera",
 
 # (file, folder it reaches up to): why the call goes up.
 UPWARD = {
-    ("player/PlayerInfoManager.cpp", "platform"): "a new day's first start sends its login event",
     ("player/PlayerInfoManager.cpp", "shooting"): "a score or coin paid shows its \"+N\" prompt",
     ("stage/StrategyManager.cpp", "ui"): "the stage flow opens the fail and success screens",
     ("stage/StrategyManagerGold.cpp", "ui"): "the bonus flow opens the bonus-complete screen",
     ("stage/StrategyManagerTargets.cpp", "shooting"): "the stage flow puts up the gun",
-    ("shooting/BulletMove.cpp", "debug"): "a resolved shot writes its headless trace line",
-    ("shooting/Gun.cpp", "debug"): "a fired shot writes its headless trace line",
-    ("ui/SaveNotice.cpp", "debug"): "telling the player progress can't be saved writes a trace line",
 }
 
-INCLUDE = re.compile(r'#include "game/([a-z_]+)/')
+# Written from the source root ("game/ui/UIManager.h") or relative to the including file
+# ("../ui/UIManager.h", "UIManager.h"): both are read, so neither way slips past.
+INCLUDE = re.compile(r'#include "([^"]+)"')
+
+
+def included_folders(path):
+    """The game folders `path` includes from, however the include is written."""
+    for written in INCLUDE.findall(path.read_text(encoding="utf-8")):
+        if written.startswith("game/"):
+            target = GAME.parent / written
+        else:
+            target = (path.parent / written).resolve()
+        try:
+            yield target.relative_to(GAME).parts[0]
+        except ValueError:
+            continue  # the engine's or a library's header
 
 
 def upward_includes():
@@ -35,7 +46,7 @@ def upward_includes():
         folder = path.parent.name
         if folder not in rank or path.suffix not in (".h", ".cpp"):
             continue
-        for target in INCLUDE.findall(path.read_text(encoding="utf-8")):
+        for target in included_folders(path):
             if rank.get(target, -1) > rank[folder]:
                 found.add((f"{folder}/{path.name}", target))
     return found
@@ -54,6 +65,23 @@ class FolderLayers(unittest.TestCase):
 
     def test_core_includes_nothing_of_the_game_above_it(self):
         self.assertFalse([edge for edge in upward_includes() if edge[0].startswith("core/")])
+
+
+class IncludeReading(unittest.TestCase):
+    def test_a_relative_include_counts_as_its_folder(self):
+        import tempfile
+        global GAME
+        kept = GAME
+        with tempfile.TemporaryDirectory() as root:
+            GAME = pathlib.Path(root) / "game"
+            (GAME / "core").mkdir(parents=True)
+            (GAME / "ui").mkdir()
+            (GAME / "ui" / "UIManager.h").write_text("")
+            (GAME / "core" / "Sneaky.cpp").write_text('#include "../ui/UIManager.h"\n')
+            try:
+                self.assertEqual(upward_includes(), {("core/Sneaky.cpp", "ui")})
+            finally:
+                GAME = kept
 
 
 if __name__ == "__main__":

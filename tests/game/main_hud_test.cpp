@@ -95,7 +95,7 @@ class MainHud : public ::testing::Test {
     PlayerInfoManager& player = Player();
     player.Sound(true);
     player.Vibration(true);
-    player.GotoNextLevelAndStep(1, 1, false, false);
+    player.GotoNextLevelAndStep(1, 1, {.notify = false, .save = false});
     game::NoticeDispatcher::GetInstance().Register(NoticeConfig::NOTICE_SHOOT,
                                                    game::NoticeDataListener(&shots, &Shots::On));
   }
@@ -405,7 +405,7 @@ TEST_F(MainHud, StepMarkersShowTheClearedStepsAndMarkTheOneBeingPlayed) {
   const StepCase cases[] = {{1, 0}, {2, 1}, {3, 2}, {5, 4}, {6, 5}, {9, 5}};
   Open();
   for (const StepCase& c : cases) {
-    Player().GotoNextLevelAndStep(4, c.step, true, false);
+    Player().GotoNextLevelAndStep(4, c.step, {.save = false});
     for (int i = 0; i < 5; ++i) {
       const std::string marker = "img_step" + std::to_string(i + 1);
       EXPECT_EQ(Shown(marker + "/img_step_over"), i < c.done)
@@ -444,9 +444,9 @@ TEST_F(MainHud, TheStripAndTheNextLevelNumberTellWhereThePlayerIs) {
   for (const StripCase& c : cases) {
     // A bonus level follows the last step of its level, whose markers were all done.
     Player().runGoldLevel = false;
-    Player().GotoNextLevelAndStep(c.level, c.bonus ? 6 : c.step, true, false);
+    Player().GotoNextLevelAndStep(c.level, c.bonus ? 6 : c.step, {.save = false});
     Player().runGoldLevel = c.bonus;
-    Player().GotoNextLevelAndStep(c.level, c.step, true, false);
+    Player().GotoNextLevelAndStep(c.level, c.step, {.save = false});
     if (c.bonus) Notify(NoticeConfig::NOTICE_SHOW_TOP_PROGRESS);
     EXPECT_EQ(text("img_step_decorate_l/text_level"), c.current) << c.what;
     EXPECT_EQ(text("img_step_decorate_r/text_level"), c.next) << c.what;
@@ -478,13 +478,13 @@ TEST_F(MainHud, AFreshRecordsFirstStepShowsTheShootHintUntilTheFirstShot) {
   };
   for (const HintCase& c : cases) {
     UIManager::OnCloseUI(UIConfig::UI_MAINPANEL);
-    Player().GotoNextLevelAndStep(c.level, c.step, false, false);
+    Player().GotoNextLevelAndStep(c.level, c.step, {.notify = false, .save = false});
     Player().AccumulateScore(c.scoredEver);
     Open();
     EXPECT_EQ(Shown("hint_shoot"), c.shown) << c.what;
   }
   UIManager::OnCloseUI(UIConfig::UI_MAINPANEL);
-  Player().GotoNextLevelAndStep(1, 1, false, false);
+  Player().GotoNextLevelAndStep(1, 1, {.notify = false, .save = false});
   Player().AccumulateScore(0);
   Open();
   Notify(NoticeConfig::NOTICE_RESET_NEXT_FIRE_TIME);
@@ -518,7 +518,7 @@ TEST_F(MainHud, TheTasksButtonShowsADotWhileAGoalCanBeClaimed) {
   Open();
   Frames(1);
   EXPECT_FALSE(Shown("btn_task/img_dot")) << "a fresh record has reached no goal";
-  Player().GotoNextLevelAndStep(5, 1, true, false);
+  Player().GotoNextLevelAndStep(5, 1, {.save = false});
   Frames(1);
   EXPECT_TRUE(Shown("btn_task/img_dot")) << "level 5 reaches the first goal";
   Notify(NoticeConfig::NOTICE_ACHIEVEMENT_REWARD, 0);
@@ -548,7 +548,7 @@ TEST_F(MainHud, TheCountersAndLevelNumbersFollowThePlayerRecord) {
   for (const CounterCase& c : cases) {
     Player().Gold(c.gold);
     Player().Score(c.score);
-    Player().GotoNextLevelAndStep(c.level, 1, true, false);
+    Player().GotoNextLevelAndStep(c.level, 1, {.save = false});
     EXPECT_EQ(text("text_gold"), std::to_string(c.gold));
     EXPECT_EQ(text("text_score"), std::to_string(c.score));
     EXPECT_EQ(text("img_step_decorate_l/text_level"), std::to_string(c.level));

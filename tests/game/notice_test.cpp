@@ -5,6 +5,7 @@
 
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
+#include "game/stage/MoveObject.h"
 
 using game::NoticeDataListener;
 using game::NoticeDispatcher;
@@ -117,6 +118,57 @@ TEST_F(NoticeBus, AListenerRemovedByAnEarlierOneIsNotCalledAfterItsRemoval) {
   bus.Register(7, NoticeDataListener(&b, &Recorder::OnNotice));
   bus.Notify(7);
   EXPECT_EQ(calls, (std::vector<std::string>{"A:0"}));
+}
+
+TEST_F(NoticeBus, ASubscriptionHearsUntilItIsDroppedAndOutlivesTheBusHarmlessly) {
+  Recorder a{&calls, "A", {}};
+  {
+    engine::Subscription held = bus.Subscribe(7, NoticeDataListener(&a, &Recorder::OnNotice));
+    engine::Subscription moved = std::move(held);
+    bus.Notify(7, 1);
+  }
+  bus.Notify(7, 2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"A:1"}));
+  EXPECT_EQ(bus.ListenerCount(7), 0u);
+
+  engine::Subscription outlives = bus.Subscribe(7, NoticeDataListener(&a, &Recorder::OnNotice));
+  NoticeDispatcher::ResetInstance();
+  outlives.reset();  // the bus is gone: nothing to end
+}
+
+TEST_F(NoticeBus, ASubscriptionDroppedDuringADispatchIsNotCalledAfterAndOneMadeDuringItWaits) {
+  Recorder b{&calls, "B", {}}, c{&calls, "C", {}};
+  engine::Subscription second, third;
+  Recorder a{&calls, "A", [&] {
+               second.reset();
+               third = bus.Subscribe(7, NoticeDataListener(&c, &Recorder::OnNotice));
+             }};
+  engine::Subscription first = bus.Subscribe(7, NoticeDataListener(&a, &Recorder::OnNotice));
+  second = bus.Subscribe(7, NoticeDataListener(&b, &Recorder::OnNotice));
+  bus.Notify(7, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"A:1"}));
+}
+
+TEST_F(NoticeBus, ANoticesDataIsReadAsTheTypeItsIdNames) {
+  using game::NoticeConfig;
+  std::vector<glm::vec3> sources;
+  int without = 0;
+  struct Hud {
+    std::vector<glm::vec3>* sources;
+    int* without;
+    void OnFly(int, const std::any& data) {
+      if (const game::MoveGoldData* fly =
+              NoticeDispatcher::DataOf<NoticeConfig::NOTICE_FLY_GOLD_IN_HUD>(data))
+        sources->push_back(fly->src);
+      else
+        ++*without;
+    }
+  } hud{&sources, &without};
+  bus.Register(NoticeConfig::NOTICE_FLY_GOLD_IN_HUD, NoticeDataListener(&hud, &Hud::OnFly));
+  bus.Post<NoticeConfig::NOTICE_FLY_GOLD_IN_HUD>(0, game::MoveGoldData{{100, 200, 0}});
+  bus.Post<NoticeConfig::NOTICE_FLY_GOLD_IN_HUD>();
+  EXPECT_EQ(sources, (std::vector<glm::vec3>{{100, 200, 0}}));
+  EXPECT_EQ(without, 1);
 }
 
 TEST(NoticeConfig, NamesAndIdsTranslateBothWays) {

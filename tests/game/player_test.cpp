@@ -209,7 +209,7 @@ TEST_F(PlayerRecord, ScoreWithoutSaveOrPromptOnlyNotifies) {
   PlayerInfoManager& p = read();
   game::PromptManager::addNearMissTip();
   posted.clear();
-  p.AddScore(5, true, false, false);
+  p.AddScore(5, {.save = false, .prompt = false});
   EXPECT_EQ(p.Score(), 10);
   EXPECT_EQ(posted[NoticeConfig::NOTICE_CHANGE_PLAYER_INFO], 1);
   EXPECT_FALSE(store.getInt("score"));
@@ -421,7 +421,7 @@ TEST_F(PlayerRecord, LevelProgressIsSavedUnderItsKeys) {
   EXPECT_EQ(store.getInt("step"), 2);
   EXPECT_EQ(store.getInt("goldlevel"), 2);
   EXPECT_EQ(store.getInt("goldstep"), 3);
-  p.GotoNextLevelAndStep(5, 1, false, false);
+  p.GotoNextLevelAndStep(5, 1, {.notify = false, .save = false});
   EXPECT_EQ(store.getInt("level"), 4);
 }
 

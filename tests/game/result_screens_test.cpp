@@ -69,7 +69,7 @@ std::ostream& operator<<(std::ostream& out, const Posted& p) {
 struct StageStandIn {
   void GotoNextLevel(int, const std::any&) {
     PlayerInfoManager& player = PlayerInfoManager::GetInstance();
-    player.GotoNextLevelAndStep(player.Level() + 1, 1, false, false);
+    player.GotoNextLevelAndStep(player.Level() + 1, 1, {.notify = false, .save = false});
   }
 };
 
@@ -141,7 +141,7 @@ class ResultScreens : public ::testing::Test {
   // Opens screen `id` as the stage flow does, with the record at `level`, `step`, and watches
   // what it posts from then on.
   void Open(int id, int level = 3, int step = 2) {
-    Player().GotoNextLevelAndStep(level, step, false, false);
+    Player().GotoNextLevelAndStep(level, step, {.notify = false, .save = false});
     Player().calculateBestScore();
     errors.clear();
     lines.clear();

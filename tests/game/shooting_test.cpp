@@ -248,7 +248,9 @@ TEST_P(Walk, DecidesTheTagAndTheBlastPoints) {
     hits.push_back(hit);
   }
 
-  const game::ShotDecision decision = Gun::WalkHits(hits, c.levelKind, c.shotKind, nullptr);
+  const game::ShotDecision decision =
+      Gun::WalkHits(hits, static_cast<game::LevelKind>(c.levelKind),
+                    static_cast<game::ShotKind>(c.shotKind), nullptr);
 
   EXPECT_EQ(decision.hitTag, c.hitTag);
   std::vector<int> points;

@@ -169,7 +169,7 @@ class Driver : public engine::Behaviour {
 
  private:
   static engine::Sequence GotoNext() {
-    const int type = StrategyManager::GetInstance().GetCurFunctionType();
+    const int type = game::NumberOf(StrategyManager::GetInstance().GetCurFunctionType());
     game::NoticeDispatcher::GetInstance().Notify(
         type == 1 ? NoticeConfig::NOTICE_PREPARE_NEXT_GOLD_LEVEL_AND_STEP
                   : NoticeConfig::NOTICE_PREPARE_NEXT_LEVEL_AND_STEP);
@@ -797,7 +797,7 @@ TEST_F(Stage, AnEndedStrategyLingers300MillisecondsAndAClearedOneGoesInTheNextFr
   }
   flow().Reset(1, 1);
   game::NoticeDispatcher::GetInstance().Notify(NoticeConfig::NOTICE_CLEAR_ALL_OBSTACLES);
-  EXPECT_EQ(flow().GetCurFunctionType(), 0);
+  EXPECT_EQ(flow().GetCurFunctionType(), game::LevelKind::Normal);
   EXPECT_EQ(flow().GetCurWorkingStrategy(), nullptr);
   flow().OnFrameUpdate(0, 0);
   EXPECT_TRUE(flow().strategies().empty());
@@ -989,7 +989,7 @@ TEST_F(Stage, ClearingLevel5StartsBonusLevel1OnTheBonusTrack) {
   EXPECT_EQ(flow().goldLevel(), 1);
   EXPECT_EQ(flow().goldStep(), 1);
   EXPECT_EQ(store.getInt("goldlevel"), 1);
-  EXPECT_EQ(flow().GetCurFunctionType(), StrategyBase::TYPE_GOLD);
+  EXPECT_EQ(flow().GetCurFunctionType(), game::LevelKind::Bonus);
   EXPECT_EQ(gun->position(), glm::vec3(62, 1, -59.5f));
   EXPECT_EQ(target->position(), glm::vec3(47, 3, -59.5f));
   for (const auto& coin : *working().getAllObstacles()) {

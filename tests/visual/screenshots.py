@@ -1,13 +1,21 @@
 """Screenshots of the game in a real window (under Xvfb), checked to show a finished screen, on
 OpenGL 3.3 core and on OpenGL ES 3.0.
 
-    python3 screenshots.py VELTRAP OUT_DIR
+    python3 screenshots.py VELTRAP OUT_DIR [--renew]
 
 Takes: the first step of level 1 with the HUD, a target in the middle of shattering, a super
 shot's shake, the settings panel open, the success screen after level 1, the fail screen of a
 second step with its countdown running, and the shop and the achievements screen opened from
 the HUD's right buttons. Each must be written, be 540 x 960, and differ from the plain first
 frame where it should (so a screen that renders nothing, or the same thing everywhere, fails).
+
+Each OpenGL 3.3 picture is then compared with its kept reference (`references/<name>.png` beside
+this file, a quarter of the size each way, every pixel the mean of a 4 x 4 block): no more than
+REFERENCE_TOLERANCE of the reference's pixels may differ clearly, so a wrong screen fails. When a
+screen changes on purpose, renew the references from a release build and look at them before
+committing:
+
+    python3 tests/visual/screenshots.py build/release/app/veltrap /tmp/shots --renew
 
 Every picture is taken once on each API (OUT_DIR/<name>-core.png, OUT_DIR/<name>-es3.png), with
 fixed frame lengths and a fixed seed so both runs play the same game, and the two must match
@@ -55,6 +63,11 @@ FULL_PICTURE = ["--quality", "high"]
 # Share of sampled pixels that may differ clearly between the two APIs' pictures: drivers may
 # round differently, and a phone's GPU may work fragments at lower precision.
 API_TOLERANCE = 0.01
+# The kept pictures each screen is held to, and the share of their pixels that may differ clearly
+# (a blink of the HUD, a particle drawn a frame apart).
+REFERENCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "references")
+REFERENCE_SCALE = 4
+REFERENCE_TOLERANCE = 0.02
 
 
 def read_png(path):
@@ -121,6 +134,67 @@ def largest_difference(a, b):
     return most
 
 
+def reduced(shot):
+    """The picture at a quarter of its size each way, each pixel the mean of a 4 x 4 block."""
+    width, height, channels, rows = shot
+    s = REFERENCE_SCALE
+    out = []
+    for y in range(0, height - s + 1, s):
+        line = bytearray()
+        block = rows[y:y + s]
+        for x in range(0, width - s + 1, s):
+            for c in range(3):
+                total = sum(row[(x + dx) * channels + c] for row in block for dx in range(s))
+                line.append(total // (s * s))
+        out.append(bytes(line))
+    return width // s, height // s, 3, out
+
+
+def write_png(path, picture):
+    """An 8-bit RGB PNG of `picture` (width, height, 3, rows)."""
+    width, height, _, rows = picture
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff))
+
+    raw = b"".join(b"\0" + row for row in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def share_unlike(a, b):
+    """Share of every pixel that differs clearly between two pictures of one size."""
+    changed = 0
+    for ra, rb in zip(a[3], b[3]):
+        for x in range(0, len(ra), 3):
+            changed += abs(ra[x] - rb[x]) + abs(ra[x + 1] - rb[x + 1]) + abs(ra[x + 2] - rb[x + 2]) > 30
+    return changed / (a[0] * a[1])
+
+
+def check_references(shots, renew):
+    """Holds each picture to its kept reference, or with `renew` keeps the pictures as the new
+    references."""
+    os.makedirs(REFERENCES, exist_ok=True)
+    for name, shot in shots.items():
+        small = reduced(shot)
+        path = os.path.join(REFERENCES, f"{name}.png")
+        if renew:
+            write_png(path, small)
+            print(f"{name}: reference renewed ({path})")
+            continue
+        assert os.path.exists(path), (f"{name} has no reference picture; renew them with "
+                                      "--renew and look at them")
+        kept = read_png(path)
+        assert (kept[0], kept[1]) == (small[0], small[1]), f"{name}'s reference is not {small[0]} x {small[1]}"
+        share = share_unlike(small, kept)
+        print(f"{name}: {share:.4f} of the screen differs clearly from its reference")
+        assert share <= REFERENCE_TOLERANCE, (
+            f"{name} does not look like its reference ({share:.4f} of it differs; if the screen "
+            "changed on purpose, renew the references with --renew and look at them)")
+
+
 def take(veltrap, out, name, script, at, api):
     """The picture `name` on `api`, read back; None when there is no display to take it on."""
     says, extra = APIS[api]
@@ -148,7 +222,7 @@ def take(veltrap, out, name, script, at, api):
     return shot
 
 
-def main(veltrap, out):
+def main(veltrap, out, renew=False):
     os.makedirs(out, exist_ok=True)
     by_api = {api: {} for api in APIS}
     for name, (script, at) in SHOTS.items():
@@ -166,6 +240,7 @@ def main(veltrap, out):
         print(f"{name}: core and es3 differ clearly in {share:.4f} of the screen, "
               f"by {largest_difference(core, es3)} at most in one channel")
         assert share <= API_TOLERANCE, f"{name} looks different on OpenGL ES 3.0 ({share:.4f})"
+    check_references(by_api["core"], renew)
     return 0
 
 
@@ -181,4 +256,4 @@ def check_finished(shots):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1], sys.argv[2], "--renew" in sys.argv[3:]))
