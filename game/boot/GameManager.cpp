@@ -16,6 +16,8 @@
 #include "game/platform/InfoCollect.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Gun.h"
+#include "game/shooting/PromptManager.h"
+#include "game/shooting/Shooting.h"
 #include "game/stage/StrategyManager.h"
 #include "game/ui/ConfigErrorScreen.h"
 #include "game/ui/UIManager.h"
@@ -138,8 +140,25 @@ engine::Sequence GameManager::GotoNext() {
   _isGotoNext = false;
 }
 
-void RegisterGameComponents() {
-  RegisterCameraComponents();
+namespace {
+int ScreenOf(StageScreen screen) {
+  switch (screen) {
+    case StageScreen::FirstFail:
+      return UIConfig::UI_FIRST_FAIL;
+    case StageScreen::Fail:
+      return UIConfig::UI_FAIL;
+    case StageScreen::Success:
+      return UIConfig::UI_SUCCESS;
+    case StageScreen::BonusComplete:
+      return UIConfig::UI_GOLD_SUCCESS;
+    case StageScreen::AllDone:
+      return UIConfig::UI_ALL_DONE;
+  }
+  return UIConfig::UI_FAIL;
+}
+}  // namespace
+
+void ConnectGameLayers() {
   GunMilestones::checkSuccess = [](int level, int step) {
     InfoCollect::GetInstance().checkSuccess(level, step);
   };
@@ -147,6 +166,22 @@ void RegisterGameComponents() {
     InfoCollect::GetInstance().checkFail(level, step);
   };
   PlayerEvents::send = [](std::string_view event) { InfoCollect::GetInstance().clickSend(event); };
+  PaymentPrompts::show = [](std::string_view text) { PromptManager::AddPrompt(text); };
+  PaymentPrompts::nearMiss = [] { return PromptManager::nearAchieve(); };
+  StageHooks::openScreen = [](StageScreen screen) {
+    UIManager::OnOpenUI(ScreenOf(screen), 0, {}, UILayer::UI, 0);
+  };
+  StageHooks::armGun = [](engine::Object& model, int gunType) {
+    Gun& gun = model.addComponent<Gun>();
+    gun.OnInit();
+    gun.SetGunType(gunType);
+  };
+  StageHooks::wireTarget = [](engine::Object& target) { SetChunkDetachCallback(target); };
+}
+
+void RegisterGameComponents() {
+  RegisterCameraComponents();
+  ConnectGameLayers();
   engine::component_kinds::add(
       "GameManager", [](engine::Object& object, const nlohmann::json&, const engine::ReadContext&) {
         object.addComponent<GameManager>();

@@ -62,8 +62,14 @@ class GameManager : public engine::Behaviour {
 /// precision and truncated toward zero (16.9 ms → 16, 1.2345 s → 1234).
 int ToWholeMilliseconds(float seconds);
 
+/// Connects the calls that go up the game's layers, each a hook of the lower folder: the gun's
+/// milestone steps and the player's events to the analytics side, a payment's "+N" to the
+/// floating tips, and the stage flow's screens, gun and target to the screens, the gun and the
+/// break that moves the game on.
+void ConnectGameLayers();
+
 /// Registers the game's component kinds with the template reader ("GameManager", the cameras')
-/// and has the gun report the milestone steps it passes or fails to the analytics events.
+/// and connects the game's layers (ConnectGameLayers).
 void RegisterGameComponents();
 
 }  // namespace game

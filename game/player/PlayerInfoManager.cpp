@@ -16,7 +16,6 @@
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/core/SystemConfig.h"
-#include "game/shooting/PromptManager.h"
 
 namespace game {
 namespace {
@@ -26,6 +25,12 @@ std::unique_ptr<PlayerInfoManager>& instance() {
 }
 void notify(int id) {
   NoticeDispatcher::GetInstance().Notify(id);
+}
+void ShowPrompt(std::string_view text) {
+  if (PaymentPrompts::show) PaymentPrompts::show(text);
+}
+bool NearMissPending() {
+  return PaymentPrompts::nearMiss && PaymentPrompts::nearMiss();
 }
 // A count stored below 0 (the game never stores one) is read as 0, and written back so.
 void notBelowZero(int& field, const char* key) {
@@ -237,7 +242,7 @@ void PlayerInfoManager::saveFirstTimeGame() {
 }
 
 void PlayerInfoManager::AddScore(int score, RecordChange how) {
-  const int amount = PromptManager::nearAchieve() ? SaturatingAdd(score, score) : score;
+  const int amount = NearMissPending() ? SaturatingAdd(score, score) : score;
   _score = SaturatingAdd(_score, amount);
   _accumulateScore = SaturatingAdd(_accumulateScore, amount);
   if (how.notify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
@@ -246,7 +251,7 @@ void PlayerInfoManager::AddScore(int score, RecordChange how) {
     DataManager::SetCacheInt(KEY_SCORE, _score);
     DataManager::SetCacheInt(KEY_ACCUMULATE_GOLD, _accumulateScore);
   }
-  if (how.prompt) PromptManager::AddPrompt(fmt::format("+{}", amount));
+  if (how.prompt) ShowPrompt(fmt::format("+{}", amount));
 }
 
 void PlayerInfoManager::calculateBestScore() {
@@ -264,10 +269,10 @@ void PlayerInfoManager::AddGold(int gold, RecordChange how) {
   if (how.notify) notify(NoticeConfig::NOTICE_CHANGE_PLAYER_INFO);
   if (how.save) DataManager::SetCacheInt(KEY_GOLD, _gold);
   if (gold < 0) {
-    PromptManager::AddPrompt(std::to_string(gold));
+    ShowPrompt(std::to_string(gold));
     return;
   }
-  PromptManager::AddPrompt(fmt::format("+{}", gold));
+  ShowPrompt(fmt::format("+{}", gold));
   notify(NoticeConfig::NOTICE_FLY_GOLD);
 }
 

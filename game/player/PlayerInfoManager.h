@@ -23,6 +23,16 @@ struct PlayerEvents {
   static inline std::function<void(std::string_view event)> send;
 };
 
+/// Where a payment shows its floating "+N" and learns whether a near miss doubles it; the tips
+/// stand above the player record (they are the shooting screen's), so the composition root sets
+/// these, as it sets `PlayerEvents`. Unset, nothing is shown and no score is doubled.
+struct PaymentPrompts {
+  /// Shows `text` ("+12", "-90") as the floating tip; a near miss adds its line and is spent.
+  static inline std::function<void(std::string_view text)> show;
+  /// Whether a near miss is pending, which doubles the next score.
+  static inline std::function<bool()> nearMiss;
+};
+
 /// How a change to the player record is made known: `notify` tells the screens (the change's
 /// notice), `save` writes it to the store at once (false: it is saved with the step it belongs
 /// to), `prompt` shows its floating "+N" (a score only).

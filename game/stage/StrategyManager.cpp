@@ -11,7 +11,6 @@
 #include "game/core/SystemConfig.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/stage/ObjFactory.h"
-#include "game/ui/UIManager.h"
 
 namespace game {
 namespace {
@@ -178,8 +177,8 @@ void StrategyManager::StartSequence(engine::Sequence sequence) {
     Logger::LogError("the stage flow has no host for its timed sequences");
 }
 
-void StrategyManager::OpenUI(int uiID) {
-  UIManager::OnOpenUI(uiID, 0, {}, UILayer::UI, 0);
+void StrategyManager::OpenUI(StageScreen screen) {
+  if (StageHooks::openScreen) StageHooks::openScreen(screen);
 }
 
 void StrategyManager::GotoLevelAndStep(int level, int step, bool reloadData) {
@@ -367,7 +366,7 @@ void StrategyManager::OnNoticeLoadConfigAsyncComplete(int, const std::any&) {
 void StrategyManager::OnHitObstacleNotice(int, const std::any&) {
   Notify(NoticeConfig::NOTICE_PAUSE_OBSTACLE);
   Logger::LogFormat("_step======{}", _step);
-  OpenUI(_step == 1 ? UIConfig::UI_FIRST_FAIL : UIConfig::UI_FAIL);
+  OpenUI(_step == 1 ? StageScreen::FirstFail : StageScreen::Fail);
 }
 
 void StrategyManager::OnHitTargetNotice(int tag, const std::any&) {
@@ -400,11 +399,11 @@ void StrategyManager::gotoNextLevel(int, const std::any&) {
 }
 
 void StrategyManager::openSuccessPage(int, const std::any&) {
-  OpenUI(UIConfig::UI_SUCCESS);
+  OpenUI(StageScreen::Success);
 }
 
 void StrategyManager::openAllDonePage(int, const std::any&) {
-  OpenUI(UIConfig::UI_ALL_DONE);
+  OpenUI(StageScreen::AllDone);
 }
 
 void StrategyManager::ClearAllObstacle(int, const std::any&) {

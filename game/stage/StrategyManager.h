@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,32 @@ class Template;
 }
 
 namespace game {
+
+/// The screens the stage flow opens when a step or level ends.
+enum class StageScreen {
+  /// A shot failed the first step of a level.
+  FirstFail,
+  /// A shot failed a later step.
+  Fail,
+  /// The last step of a normal level was cleared.
+  Success,
+  /// The last step of a bonus level was cleared.
+  BonusComplete,
+  /// The last level was cleared.
+  AllDone,
+};
+
+/// Where the stage flow reaches the layers above it: the screens and the gun stand above the
+/// stage, so the composition root (boot) sets these, as it sets `GunMilestones`. Unset, no screen
+/// opens, a gun model is put up without its gun and a target's break moves nothing on.
+struct StageHooks {
+  /// Opens `screen` on the UI layer.
+  static inline std::function<void(StageScreen screen)> openScreen;
+  /// Makes `model`, the model of gun `gunType` just put under the gun holder, the working gun.
+  static inline std::function<void(engine::Object& model, int gunType)> armGun;
+  /// Makes breaking `target`, a target just put up, move the game on.
+  static inline std::function<void(engine::Object& target)> wireTarget;
+};
 
 /// The process-wide stage flow. Tracked so that its timed sequences, which run on the GameManager,
 /// can tell when it is gone.
@@ -163,7 +190,7 @@ class StrategyManager : public engine::Tracked {
                                                int step);
   void EndAll();
   void StartSequence(engine::Sequence sequence);
-  void OpenUI(int uiID);
+  void OpenUI(StageScreen screen);
 
   engine::Sequence PrepareNextLevelAndStep();
   /// Adds the cleared step's score and moves the record to the next step, as one commit; false

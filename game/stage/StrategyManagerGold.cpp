@@ -16,7 +16,6 @@
 #include "game/player/PlayerInfoManager.h"
 #include "game/stage/MoveObject.h"
 #include "game/stage/StrategyManager.h"
-#include "game/ui/UIManager.h"
 
 namespace game {
 namespace {
@@ -159,7 +158,7 @@ void StrategyManager::ResumeGoldLevel() {
 }
 
 void StrategyManager::openGoldSuccessPage(int, const std::any&) {
-  OpenUI(UIConfig::UI_GOLD_SUCCESS);
+  OpenUI(StageScreen::BonusComplete);
 }
 
 void StrategyManager::OnNoticeFlyGold(int, const std::any&) {

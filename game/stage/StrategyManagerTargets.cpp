@@ -10,8 +10,6 @@
 #include "game/core/Logger.h"
 #include "game/core/SystemConfig.h"
 #include "game/player/PlayerInfoManager.h"
-#include "game/shooting/Gun.h"
-#include "game/shooting/Shooting.h"
 #include "game/stage/StrategyManager.h"
 
 namespace game {
@@ -84,7 +82,7 @@ engine::Sequence StrategyManager::continueTarget(int type, engine::Handle<engine
   }
   target->setParent(root, true);
   // Breaking this target is what advances the game.
-  SetChunkDetachCallback(*target);
+  if (StageHooks::wireTarget) StageHooks::wireTarget(*target);
   if (!isGold) PlayerInfoManager::GetInstance().TargetType(type);
   if (lieDown) root->setEulerAngles(glm::vec3(0.0f, 0.0f, 90.0f));
   if (const TargetData* data = GameDataManager::GetInstance().GetTargetData(type)) {
@@ -112,9 +110,8 @@ engine::Sequence StrategyManager::RealResetGun(int type) {
   engine::Object* holder = gunObj.get();
   if (loaded && holder && holder->scene()) {
     DestroyChildren(*holder);
-    Gun& gun = holder->scene()->instantiate(loaded->root(), holder).addComponent<Gun>();
-    gun.OnInit();
-    gun.SetGunType(type);
+    engine::Object& model = holder->scene()->instantiate(loaded->root(), holder);
+    if (StageHooks::armGun) StageHooks::armGun(model, type);
   }
 
   if (!source) co_return;

@@ -1,5 +1,5 @@
 """The game's folders stand in layers: a folder includes only its own headers and those of the
-folders below it. The few calls that go up are the game's flow itself and are named here; any
+folders below it. A call that had to go up would be the game's flow itself and be named here; any
 other include that goes up fails, so the layers stay as the conventions table gives them."""
 
 import pathlib
@@ -13,13 +13,11 @@ GAME = pathlib.Path(__file__).resolve().parents[2] / "game"
 LAYERS = ["core", "config", "player", "platform", "stage", "shooting", "camera", "ui", "debug",
           "boot"]
 
-# (file, folder it reaches up to): why the call goes up.
-UPWARD = {
-    ("player/PlayerInfoManager.cpp", "shooting"): "a score or coin paid shows its \"+N\" prompt",
-    ("stage/StrategyManager.cpp", "ui"): "the stage flow opens the fail and success screens",
-    ("stage/StrategyManagerGold.cpp", "ui"): "the bonus flow opens the bonus-complete screen",
-    ("stage/StrategyManagerTargets.cpp", "shooting"): "the stage flow puts up the gun",
-}
+# (file, folder it reaches up to): why the call goes up. None does: a lower folder calls up
+# through a hook that the composition root sets (ConnectGameLayers in game/boot), and the build
+# gives each folder's library an include root without the folders above it. This test still reads
+# the relative includes ("../ui/UIManager.h"), which slip past any include path.
+UPWARD = {}
 
 # Written from the source root ("game/ui/UIManager.h") or relative to the including file
 # ("../ui/UIManager.h", "UIManager.h"): both are read, so neither way slips past.
@@ -62,6 +60,10 @@ class FolderLayers(unittest.TestCase):
 
     def test_every_named_upward_call_is_still_there(self):
         self.assertEqual(sorted(UPWARD.keys() - upward_includes()), [])
+
+    def test_the_build_stacks_the_folders_in_this_order(self):
+        cmake = (GAME / "CMakeLists.txt").read_text(encoding="utf-8")
+        self.assertEqual(re.findall(r"^veltrap_game_folder\((\w+)", cmake, re.M), LAYERS)
 
     def test_core_includes_nothing_of_the_game_above_it(self):
         self.assertFalse([edge for edge in upward_includes() if edge[0].startswith("core/")])

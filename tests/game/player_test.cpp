@@ -10,6 +10,7 @@
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
 #include "engine/storage/store.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameContext.h"
@@ -63,6 +64,7 @@ class CountingStore final : public engine::KeyValueStore {
 class PlayerRecord : public ::testing::Test {
  protected:
   void SetUp() override {
+    game::ConnectGameLayers();
     game::GameContext::store = &store;
     game::GameContext::scene = &scene;
     game::GameContext::sequenceHost = &host;

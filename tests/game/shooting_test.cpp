@@ -24,6 +24,7 @@
 #include "engine/storage/store.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/NoticeConfig.h"
@@ -88,6 +89,7 @@ class Shooting : public ::testing::Test {
   }
 
   void SetUp() override {
+    game::ConnectGameLayers();
     engine::registerTemplates(resources);
     engine::registerAudio(resources);
     game::GameContext::scene = &scene;

@@ -211,6 +211,7 @@ class Stage : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(AssetRoot()); }
 
   void SetUp() override {
+    game::ConnectGameLayers();
     resources = std::make_unique<engine::Resources>(AssetRoot().string());
     engine::registerTemplates(*resources);
     engine::registerAudio(*resources);
