@@ -92,15 +92,7 @@ class BusyStep {
     for (auto& renderer : renderers) renderer.reset();
     current.reset();
     // The game's shared state starts afresh with the next session, as after a restart.
-    game::StrategyManager::ResetInstance();
-    game::PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::SDKManager::ResetInstance();
-    game::InfoCollect::ResetInstance();
-    game::GameManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::PromptManager::Reset();
-    game::SystemConfig::Reset();
+    game::ResetSharedState();
   }
   ~BusyStep() { Stop(); }
   /// Why the stage could not be played to the shot; "" once shot.

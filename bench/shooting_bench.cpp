@@ -12,6 +12,7 @@
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
 #include "engine/storage/store.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/NoticeConfig.h"
@@ -92,12 +93,7 @@ class Stage {
   }
   ~Stage() {
     _scene.reset();
-    StrategyManager::ResetInstance();
-    PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    NoticeDispatcher::ResetInstance();
-    game::PromptManager::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
   }
   Stage(const Stage&) = delete;
   Stage& operator=(const Stage&) = delete;

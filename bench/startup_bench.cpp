@@ -49,12 +49,7 @@ void StartupToConfigurationComplete(benchmark::State& state) {
     if (!done.seen) state.SkipWithError("the configuration never completed");
     state.counters["frames"] = frames;
     state.PauseTiming();
-    game::GameManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::PlayerInfoManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::I18nManager::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
     state.ResumeTiming();
   }
 }

@@ -66,4 +66,11 @@ int ToWholeMilliseconds(float seconds);
 /// and has the gun report the milestone steps it passes or fails to the analytics events.
 void RegisterGameComponents();
 
+/// Puts every process-wide manager and setting of the game back as a fresh process has them, so
+/// a second game in the same process (a test, a bench, a fuzz input) plays exactly as the first.
+/// Call it once the scene the game played in is gone. What the program registers once before
+/// its first game (component kinds, RegisterGameComponents' milestone and login hooks) stays,
+/// and so does the random stream, which every start seeds again.
+void ResetSharedState();
+
 }  // namespace game

@@ -21,6 +21,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_components.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
@@ -101,13 +102,7 @@ class MainHud : public ::testing::Test {
   }
 
   void TearDown() override {
-    UIManager::Reset();
-    game::NoticeDispatcher::ResetInstance();
-    PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::PromptManager::Reset();
-    SystemConfig::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
     engine::log::setSink({});
     engine::setAudioDevice(nullptr);
   }

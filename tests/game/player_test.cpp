@@ -10,6 +10,7 @@
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
 #include "engine/storage/store.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameContext.h"
@@ -69,14 +70,7 @@ class PlayerRecord : public ::testing::Test {
     game::NoticeDispatcher::GetInstance().SetObserver([this](int id, int) { ++posted[id]; });
     PlayerInfoManager::SetToday("2026:12:23");
   }
-  void TearDown() override {
-    PlayerInfoManager::SetToday("");
-    PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::PromptManager::Reset();
-    game::GameContext::Reset();
-  }
+  void TearDown() override { game::ResetSharedState(); }
   PlayerInfoManager& read() {
     PlayerInfoManager::ResetInstance();
     posted.clear();

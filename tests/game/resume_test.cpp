@@ -115,20 +115,8 @@ class ResumedStep : public ::testing::TestWithParam<LevelCase> {
     }
     why = app::GameSession::StartFailure();
     session.Stop();
-    ResetGame();
+    game::ResetSharedState();
     return cleared;
-  }
-
-  static void ResetGame() {
-    game::StrategyManager::ResetInstance();
-    game::PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::SDKManager::ResetInstance();
-    game::InfoCollect::ResetInstance();
-    game::GameManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::PromptManager::Reset();
-    game::SystemConfig::Reset();
   }
 
   fs::path folder;

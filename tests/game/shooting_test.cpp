@@ -24,6 +24,7 @@
 #include "engine/storage/store.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/NoticeConfig.h"
@@ -122,13 +123,7 @@ class Shooting : public ::testing::Test {
     engine::log::setSink({});
     game::GunMilestones::checkSuccess = nullptr;
     game::GunMilestones::checkFail = nullptr;
-    StrategyManager::ResetInstance();
-    PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::PromptManager::Reset();
-    SystemConfig::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
   }
 
   /// A gun of `type` on the model, as the stage flow makes it; started by one frame.

@@ -235,19 +235,10 @@ class Stage : public ::testing::Test {
   }
 
   void TearDown() override {
-    game::Logger::IsLog = true;
     engine::log::setSink({});
-    // The scene goes first: its sequences refer to the singletons below.
+    // The scene goes first: its sequences refer to the shared managers.
     scene.reset();
-    StrategyManager::ResetInstance();
-    PlayerInfoManager::ResetInstance();
-    PlayerInfoManager::SetToday("");
-    game::GameDataManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::UIManager::Reset();
-    game::PromptManager::Reset();
-    SystemConfig::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
   }
 
   void Configure(const Levels& levels, const Levels& goldLevels = {}) {
