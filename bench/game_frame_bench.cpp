@@ -28,14 +28,8 @@
 #include "engine/render/render_list.h"
 #include "engine/storage/store.h"
 #include "game/boot/GameManager.h"
-#include "game/config/GameDataManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/SystemConfig.h"
-#include "game/platform/InfoCollect.h"
-#include "game/platform/SDKManager.h"
-#include "game/player/PlayerInfoManager.h"
-#include "game/shooting/PromptManager.h"
 #include "game/stage/StrategyManager.h"
 
 namespace {

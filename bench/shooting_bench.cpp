@@ -19,7 +19,6 @@
 #include "game/core/NoticeDispatcher.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Gun.h"
-#include "game/shooting/PromptManager.h"
 #include "game/shooting/Shooting.h"
 #include "game/stage/StrategyManager.h"
 

@@ -11,12 +11,10 @@
 #include "engine/scene/scene.h"
 #include "engine/storage/store.h"
 #include "game/boot/GameManager.h"
-#include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/player/PlayerInfoManager.h"
 
 namespace {
 

@@ -32,7 +32,6 @@
 #include "game/debug/ScriptPlayer.h"
 #include "game/debug/ScriptVerbs.h"
 #include "game/player/PlayerInfoManager.h"
-#include "game/shooting/PromptManager.h"
 #include "game/stage/MoveObject.h"
 #include "game/ui/UIManager.h"
 #include "tests/support/refresh_rates.h"

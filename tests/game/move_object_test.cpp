@@ -8,7 +8,6 @@
 #include "game/boot/GameManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/Logger.h"
-#include "game/core/NoticeDispatcher.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/stage/MoveObject.h"
 #include "game/stage/StrategyManager.h"

@@ -17,15 +17,9 @@
 #include "engine/log/log.h"
 #include "engine/storage/store.h"
 #include "game/boot/GameManager.h"
-#include "game/config/GameDataManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/SystemConfig.h"
-#include "game/platform/InfoCollect.h"
-#include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
-#include "game/shooting/PromptManager.h"
-#include "game/stage/StrategyManager.h"
 
 namespace fs = std::filesystem;
 using game::NoticeConfig;

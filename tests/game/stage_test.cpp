@@ -37,7 +37,6 @@
 #include "game/core/Utils.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Gun.h"
-#include "game/shooting/PromptManager.h"
 #include "game/stage/ObjFactory.h"
 #include "game/stage/StrategyFactory.h"
 #include "game/stage/StrategyManager.h"
