@@ -28,14 +28,8 @@
 #include "engine/render/render_list.h"
 #include "engine/storage/store.h"
 #include "game/boot/GameManager.h"
-#include "game/config/GameDataManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/SystemConfig.h"
-#include "game/platform/InfoCollect.h"
-#include "game/platform/SDKManager.h"
-#include "game/player/PlayerInfoManager.h"
-#include "game/shooting/PromptManager.h"
 #include "game/stage/StrategyManager.h"
 
 namespace {
@@ -92,15 +86,7 @@ class BusyStep {
     for (auto& renderer : renderers) renderer.reset();
     current.reset();
     // The game's shared state starts afresh with the next session, as after a restart.
-    game::StrategyManager::ResetInstance();
-    game::PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::SDKManager::ResetInstance();
-    game::InfoCollect::ResetInstance();
-    game::GameManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::PromptManager::Reset();
-    game::SystemConfig::Reset();
+    game::ResetSharedState();
   }
   ~BusyStep() { Stop(); }
   /// Why the stage could not be played to the shot; "" once shot.

@@ -12,13 +12,13 @@
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
 #include "engine/storage/store.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Gun.h"
-#include "game/shooting/PromptManager.h"
 #include "game/shooting/Shooting.h"
 #include "game/stage/StrategyManager.h"
 
@@ -92,12 +92,7 @@ class Stage {
   }
   ~Stage() {
     _scene.reset();
-    StrategyManager::ResetInstance();
-    PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    NoticeDispatcher::ResetInstance();
-    game::PromptManager::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
   }
   Stage(const Stage&) = delete;
   Stage& operator=(const Stage&) = delete;

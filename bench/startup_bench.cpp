@@ -11,12 +11,10 @@
 #include "engine/scene/scene.h"
 #include "engine/storage/store.h"
 #include "game/boot/GameManager.h"
-#include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/player/PlayerInfoManager.h"
 
 namespace {
 
@@ -49,12 +47,7 @@ void StartupToConfigurationComplete(benchmark::State& state) {
     if (!done.seen) state.SkipWithError("the configuration never completed");
     state.counters["frames"] = frames;
     state.PauseTiming();
-    game::GameManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::PlayerInfoManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::I18nManager::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
     state.ResumeTiming();
   }
 }

@@ -10,6 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/resources/template.h"
 #include "engine/scene/scene.h"
+#include "game/boot/GameManager.h"
 #include "game/core/GameContext.h"
 
 namespace {
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   empty(scene());
   engine::loadSceneText(scene(), resources(), text, "Scenes/Fuzzed.scene.json");
   empty(scene());
-  game::GameContext::Reset();
+  // A template may carry the game's own components, whose start brings managers to life.
+  game::ResetSharedState();
   return 0;
 }

@@ -39,16 +39,6 @@ Mesh::Mesh(MeshData data) : _data(std::move(data)) {
   }
 }
 
-MeshBuilder& MeshBuilder::reserve(std::size_t triangles) {
-  const std::size_t vertices = _data.positions.size() + triangles * 3;
-  _data.positions.reserve(vertices);
-  _data.normals.reserve(vertices);
-  _data.uvs.reserve(vertices);
-  if (_colored) _data.colors.reserve(vertices);
-  _data.indices.reserve(_data.indices.size() + triangles * 3);
-  return *this;
-}
-
 MeshBuilder& MeshBuilder::setColor(glm::vec4 color) {
   if (!_colored) {
     _colored = true;

@@ -75,8 +75,6 @@ class Mesh {
 /// out, since they would draw nothing and have no normal.
 class MeshBuilder {
  public:
-  /// Makes room for `triangles` more triangles.
-  MeshBuilder& reserve(std::size_t triangles);
   /// The colour (RGBA 0..1) of the vertices added from now on. Once a colour is set the mesh
   /// carries colours, and vertices added before read white.
   MeshBuilder& setColor(glm::vec4 color);

@@ -11,9 +11,6 @@ struct Ray {
   glm::vec3 origin{0.0f};
   /// Unit direction.
   glm::vec3 direction{0.0f, 0.0f, 1.0f};
-
-  /// The point `distance` world units along the ray.
-  glm::vec3 pointAt(float distance) const { return origin + direction * distance; }
 };
 
 }  // namespace engine

@@ -30,10 +30,6 @@ void Material::setColor(std::string_view name, glm::vec4 color) {
     _colors.emplace_back(std::string(name), color);
 }
 
-bool Material::hasColor(std::string_view name) const {
-  return findNamed(_colors, name) != _colors.end();
-}
-
 float Material::getFloat(std::string_view name, float fallback) const {
   auto it = findNamed(_floats, name);
   return it == _floats.end() ? fallback : it->second;

@@ -32,8 +32,6 @@ class Material {
   /// The colour property `name` (RGBA 0..1), or `fallback` when it has none of that name.
   glm::vec4 color(std::string_view name, glm::vec4 fallback = glm::vec4(1.0f)) const;
   void setColor(std::string_view name, glm::vec4 color);
-  /// Whether a colour property `name` is set.
-  bool hasColor(std::string_view name) const;
 
   /// The float property `name`, or `fallback` when it has none of that name.
   float getFloat(std::string_view name, float fallback = 0.0f) const;

@@ -20,10 +20,6 @@ class Tracked {
   /// A token that expires when this thing does; for holders that cannot be templates.
   std::weak_ptr<const char> lifeToken() const { return _life; }
 
- protected:
-  /// Ends the lifetime early: every handle reads null from now on.
-  void expire() { _life.reset(); }
-
  private:
   std::shared_ptr<const char> _life = std::make_shared<const char>('\0');
 };

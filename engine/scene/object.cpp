@@ -109,13 +109,6 @@ Object* Object::findPath(std::string_view path) const {
   return const_cast<Object*>(at);
 }
 
-std::size_t Object::siblingIndex() const {
-  if (!_parent) return 0;
-  for (std::size_t i = 0; i < _parent->_children.size(); ++i)
-    if (_parent->_children[i].get() == this) return i;
-  return 0;
-}
-
 std::unique_ptr<Object> Object::release(Object& child) {
   auto it = std::find_if(_children.begin(), _children.end(),
                          [&](const auto& c) { return c.get() == &child; });

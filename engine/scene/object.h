@@ -73,8 +73,6 @@ class Object : public Tracked {
   /// Puts a detached tree under this object, at the end of its children; inside a scene the
   /// tree enters the scene as Scene::adopt does.
   Object& addChild(std::unique_ptr<Object> child);
-  /// Index among the parent's children.
-  std::size_t siblingIndex() const;
 
   // --- transform ---
   glm::vec3 localPosition() const { return _localPosition; }

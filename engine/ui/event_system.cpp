@@ -124,12 +124,6 @@ Scene* EventSystem::scene() const {
   return in;
 }
 
-Object* EventSystem::pressedObject(int pointer) const {
-  for (const auto& p : _pointers)
-    if (p.id == pointer) return p.hit.get();
-  return nullptr;
-}
-
 void EventSystem::pointerDown(glm::vec2 screen, int pointer) {
   if (auto it = std::find_if(_pointers.begin(), _pointers.end(),
                              [&](const Pointer& p) { return p.id == pointer; });

@@ -61,9 +61,6 @@ class EventSystem : public Cloneable<EventSystem> {
   /// Lifts every finger without clicks (the window lost focus).
   void cancelAll();
 
-  /// The element a pointer went down on, while it is down and that element lives; else null.
-  Object* pressedObject(int pointer = kMouse) const;
-
   /// Screen pixels.
   float dragThreshold() const { return _dragThreshold; }
   void setDragThreshold(float pixels);

@@ -62,7 +62,6 @@ class ScrollRect : public Cloneable<ScrollRect, Behaviour> {
   void setVerticalNormalizedPosition(float position);
   /// Canvas reference pixels per second the content moves up (negative: down).
   float velocity() const { return _velocity; }
-  void stopMovement() { _velocity = 0.0f; }
   bool dragging() const { return _dragging; }
 
   /// What the event system calls with the finger's position in screen pixels: a drag began at

@@ -13,7 +13,11 @@
 #include "game/core/Logger.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
+#include "game/core/SystemConfig.h"
+#include "game/core/TraceLines.h"
 #include "game/platform/InfoCollect.h"
+#include "game/platform/RemoteSwitch.h"
+#include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Gun.h"
 #include "game/shooting/PromptManager.h"
@@ -187,6 +191,35 @@ void RegisterGameComponents() {
         object.addComponent<GameManager>();
         return true;
       });
+}
+
+// The order matters where one manager's going reaches another:
+// - the screens first: they hold subscriptions to the notice bus and handles into the stage;
+// - then the managers that subscribe to the bus or post on it while they go (the stage flow
+//   drops its subscriptions in its destructor), so each ends its subscriptions on the bus it
+//   made them with, and none brings a fresh bus to life that the reset would then leave behind;
+// - the bus itself (its observer with it) after every subscriber;
+// - plain settings, which nothing reads while going;
+// - the engine services last, since a manager's destructor may still reach the store or scene.
+void ResetSharedState() {
+  UIManager::Reset();
+  StrategyManager::ResetInstance();
+  GameManager::ResetInstance();
+  SDKManager::ResetInstance();
+  InfoCollect::ResetInstance();
+  PlayerInfoManager::ResetInstance();
+  GameDataManager::ResetInstance();
+  PromptManager::Reset();
+  NoticeDispatcher::ResetInstance();
+
+  trace_lines::SetWriter({});
+  I18nManager::Reset();
+  SystemConfig::Reset();
+  Logger::IsLog = true;
+  PlayerInfoManager::SetToday("");
+  RemoteSwitch::endpoint = RemoteSwitch::BUILT_ENDPOINT;
+  DataManager::ForgetMemoryRecord();
+  GameContext::Reset();
 }
 
 }  // namespace game

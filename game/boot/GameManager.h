@@ -72,4 +72,11 @@ void ConnectGameLayers();
 /// and connects the game's layers (ConnectGameLayers).
 void RegisterGameComponents();
 
+/// Puts every process-wide manager and setting of the game back as a fresh process has them, so
+/// a second game in the same process (a test, a bench, a fuzz input) plays exactly as the first.
+/// Call it once the scene the game played in is gone. What the program registers once before
+/// its first game (component kinds, RegisterGameComponents' milestone and login hooks) stays,
+/// and so does the random stream, which every start seeds again.
+void ResetSharedState();
+
 }  // namespace game

@@ -5,20 +5,34 @@
 
 namespace game {
 namespace {
+// A game without a store still plays; nothing it sets outlives the run.
+struct MemoryRecord {
+  engine::MemoryStore store;
+  bool warned = false;
+};
+MemoryRecord& memoryRecord() {
+  static MemoryRecord record;
+  return record;
+}
+
 engine::KeyValueStore* store() {
   if (!GameContext::store) {
-    // A game without a store still plays; nothing it sets outlives the run.
-    static engine::MemoryStore fallback;
-    static bool warned = false;
-    if (!warned) {
+    MemoryRecord& fallback = memoryRecord();
+    if (!fallback.warned) {
       engine::log::warn("no persistent store is set; the player record lives in memory only");
-      warned = true;
+      fallback.warned = true;
     }
-    return &fallback;
+    return &fallback.store;
   }
   return GameContext::store;
 }
 }  // namespace
+
+void DataManager::ForgetMemoryRecord() {
+  MemoryRecord& fallback = memoryRecord();
+  fallback.store.removeAll();
+  fallback.warned = false;
+}
 
 std::string DataManager::GetCacheString(std::string_view key) {
   return store()->getString(key).value_or("");

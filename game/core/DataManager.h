@@ -24,6 +24,8 @@ class DataManager {
   /// as a whole; a scope opened inside another joins it. One change the player makes is one
   /// scope, opened and closed within a frame (never across a timed sequence's wait).
   static engine::KeyValueStore::Transaction Transaction();
+  /// Empties the record a game without a store keeps in memory, and warns again at its next use.
+  static void ForgetMemoryRecord();
 };
 
 }  // namespace game

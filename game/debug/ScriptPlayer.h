@@ -44,8 +44,6 @@ class ScriptPlayer {
   bool Load(const std::string& text, std::string& error);
   /// Runs the lines whose time has come; call once per frame.
   void Update();
-  /// Whether every line has run.
-  bool Finished() const { return _next >= _lines.size(); }
 
  private:
   struct Line {

@@ -26,7 +26,8 @@ bool PlainText(const std::string& text) {
 
 }  // namespace
 
-std::string RemoteSwitch::endpoint = VELTRAP_REMOTE_SWITCH_URL;
+const char* const RemoteSwitch::BUILT_ENDPOINT = VELTRAP_REMOTE_SWITCH_URL;
+std::string RemoteSwitch::endpoint = RemoteSwitch::BUILT_ENDPOINT;
 
 engine::net::HttpLimits RemoteSwitch::Limits() {
   engine::net::HttpLimits limits;

@@ -16,6 +16,8 @@ struct RemoteSwitch {
   /// The address fetched; "" fetches nothing and shooting stays allowed. Starts as the build's
   /// setting VELTRAP_REMOTE_SWITCH_URL; the program may change it (--remote-switch).
   static std::string endpoint;
+  /// The build's setting VELTRAP_REMOTE_SWITCH_URL, where endpoint starts.
+  static const char* const BUILT_ENDPOINT;
   /// Bytes of text the switch may hold; a longer answer fails the fetch.
   static constexpr std::size_t MAX_TEXT = 256;
   /// The limits of the switch's fetch: the body capped at MAX_TEXT, the rest as any GET.

@@ -53,11 +53,6 @@ class UI_FailPanel : public UIBase, public engine::Tracked {
   /// Drops the subscriptions, then destroys the root.
   void OnDestroy() override;
 
-  /// Whether the countdown runs.
-  bool Counting() const { return timeTick; }
-  /// What is left of the countdown, 1 (full) to 0.
-  float TimeLeft() const { return _timeLeft; }
-
  private:
   void FindWidgets(engine::Object& root);
   void Bind();

@@ -86,9 +86,6 @@ class UI_MainUIPanel : public UIBase, public engine::Tracked {
   float NextFire() const { return nextFire; }
   /// Whether the super shot is ready: its button spins and takes a tap.
   bool SuperShotReady() const { return _rotateSuperShoot; }
-  /// Whether the first-run hint stands over the shoot button: on the first step of a record
-  /// that has never scored, until the first accepted shot.
-  bool ShootHintShown() const { return _hintUntilShot; }
 
   /// Whether the right buttons are shown (judged by the shop button).
   bool rightButtonShow() const;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -27,18 +28,12 @@
 #include "engine/storage/float_bits.h"
 #include "engine/storage/store.h"
 #include "engine/ui/rect_transform.h"
+#include "game/boot/GameManager.h"
 #include "game/camera/CamMove.h"
-#include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
-#include "game/core/I18nManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/SystemConfig.h"
-#include "game/platform/InfoCollect.h"
-#include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
-#include "game/shooting/PromptManager.h"
-#include "game/stage/StrategyManager.h"
 #include "game/ui/UIConfig.h"
 #include "game/ui/UIManager.h"
 
@@ -75,15 +70,7 @@ class WindowedGame : public ::testing::Test {
   void TearDown() override {
     game::NoticeDispatcher::GetInstance().SetObserver({});
     session.Stop();
-    game::StrategyManager::ResetInstance();
-    game::SDKManager::ResetInstance();
-    game::InfoCollect::ResetInstance();
-    game::PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::I18nManager::Reset();
-    game::PromptManager::Reset();
-    game::SystemConfig::Reset();
+    game::ResetSharedState();
     engine::log::setFile("");
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("SDL_AUDIODRIVER");
@@ -375,6 +362,46 @@ TEST_F(WindowedGame, LowOnMemoryTheGameLetsGoOfWhatItSaysAndPlaysOn) {
   posted.clear();
   Tap(Pointer::Finger, CentreOf(HudChild("Offset/buttonShoot")));
   EXPECT_TRUE(Posted(NoticeConfig::NOTICE_SHOOT));
+}
+
+/// The trace of `seconds` of autoplay, headless, on a fresh record in `folder`.
+std::vector<std::string> PlayedTrace(const fs::path& folder, double seconds) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  app::Options options;
+  options.headless = true;
+  options.autoplay = true;
+  options.seed = 7;
+  options.dataDir = folder.string();
+  options.assetDir = VELTRAP_ASSETS;
+  options.traceFile = (folder / "trace.jsonl").string();
+  app::GameSession session;
+  std::string error;
+  EXPECT_TRUE(session.Start(options, error)) << error;
+  while (session.scene().clock().time < seconds && session.Frame()) {
+  }
+  session.Stop();
+  std::vector<std::string> lines;
+  std::ifstream trace(options.traceFile);
+  for (std::string line; std::getline(trace, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(SharedState, AGamePlayedResetAndPlayedAgainLeavesTheSameTrace) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("veltrap_replay_" + std::to_string(::getpid()));
+  const std::vector<std::string> first = PlayedTrace(folder, 40.0);
+  game::ResetSharedState();
+  const std::vector<std::string> second = PlayedTrace(folder, 40.0);
+  game::ResetSharedState();
+  fs::remove_all(folder);
+  // Long enough to clear several steps, so a record or stage left over from the first game
+  // would show in the second.
+  const auto cleared = std::count_if(first.begin(), first.end(), [](const std::string& line) {
+    return line.find("NOTICE_HIT_THE_TARGET") != std::string::npos;
+  });
+  EXPECT_GE(cleared, 3);
+  EXPECT_EQ(first, second);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_components.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
@@ -31,7 +32,6 @@
 #include "game/debug/ScriptPlayer.h"
 #include "game/debug/ScriptVerbs.h"
 #include "game/player/PlayerInfoManager.h"
-#include "game/shooting/PromptManager.h"
 #include "game/stage/MoveObject.h"
 #include "game/ui/UIManager.h"
 #include "tests/support/refresh_rates.h"
@@ -101,13 +101,7 @@ class MainHud : public ::testing::Test {
   }
 
   void TearDown() override {
-    UIManager::Reset();
-    game::NoticeDispatcher::ResetInstance();
-    PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::PromptManager::Reset();
-    SystemConfig::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
     engine::log::setSink({});
     engine::setAudioDevice(nullptr);
   }

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "engine/scene/scene.h"
+#include "game/boot/GameManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/Logger.h"
-#include "game/core/NoticeDispatcher.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/stage/MoveObject.h"
 #include "game/stage/StrategyManager.h"
@@ -28,13 +28,7 @@ class Motion : public ::testing::Test {
     PlayerInfoManager::GetInstance().Level(1);
     PlayerInfoManager::GetInstance().Step(1);
   }
-  void TearDown() override {
-    game::Logger::IsLog = true;
-    game::StrategyManager::ResetInstance();
-    PlayerInfoManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::GameContext::Reset();
-  }
+  void TearDown() override { game::ResetSharedState(); }
   engine::Object& Bind(MoveObject& motion) {
     engine::Object& obj = scene.createObject("obstacle");
     motion.setObjAndPos(obj, game::StrategyManager::GetInstance());

@@ -99,14 +99,9 @@ class Platform : public ::testing::Test {
     game::RegisterGameComponents();
   }
   ~Platform() override {
-    SDKManager::ResetInstance();
-    InfoCollect::ResetInstance();
-    PlayerInfoManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::GameContext::Reset();
+    game::ResetSharedState();
     game::GunMilestones::checkSuccess = nullptr;
     game::GunMilestones::checkFail = nullptr;
-    game::RemoteSwitch::endpoint.clear();
     fs::remove_all(dataDir);
   }
 

@@ -71,14 +71,7 @@ class PlayerRecord : public ::testing::Test {
     game::NoticeDispatcher::GetInstance().SetObserver([this](int id, int) { ++posted[id]; });
     PlayerInfoManager::SetToday("2026:12:23");
   }
-  void TearDown() override {
-    PlayerInfoManager::SetToday("");
-    PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::PromptManager::Reset();
-    game::GameContext::Reset();
-  }
+  void TearDown() override { game::ResetSharedState(); }
   PlayerInfoManager& read() {
     PlayerInfoManager::ResetInstance();
     posted.clear();

@@ -20,14 +20,13 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_components.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/SystemConfig.h"
 #include "game/debug/ScriptVerbs.h"
-#include "game/platform/InfoCollect.h"
 #include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/PromptManager.h"
@@ -117,16 +116,7 @@ class ResultScreens : public ::testing::Test {
   }
 
   void TearDown() override {
-    UIManager::Reset();
-    game::NoticeDispatcher::ResetInstance();
-    PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::I18nManager::Reset();
-    game::PromptManager::Reset();
-    game::SDKManager::ResetInstance();
-    game::InfoCollect::ResetInstance();
-    game::SystemConfig::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
     engine::log::setSink({});
     engine::setAudioDevice(nullptr);
   }

@@ -17,15 +17,9 @@
 #include "engine/log/log.h"
 #include "engine/storage/store.h"
 #include "game/boot/GameManager.h"
-#include "game/config/GameDataManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/SystemConfig.h"
-#include "game/platform/InfoCollect.h"
-#include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
-#include "game/shooting/PromptManager.h"
-#include "game/stage/StrategyManager.h"
 
 namespace fs = std::filesystem;
 using game::NoticeConfig;
@@ -115,20 +109,8 @@ class ResumedStep : public ::testing::TestWithParam<LevelCase> {
     }
     why = app::GameSession::StartFailure();
     session.Stop();
-    ResetGame();
+    game::ResetSharedState();
     return cleared;
-  }
-
-  static void ResetGame() {
-    game::StrategyManager::ResetInstance();
-    game::PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::SDKManager::ResetInstance();
-    game::InfoCollect::ResetInstance();
-    game::GameManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::PromptManager::Reset();
-    game::SystemConfig::Reset();
   }
 
   fs::path folder;

@@ -124,13 +124,7 @@ class Shooting : public ::testing::Test {
     engine::log::setSink({});
     game::GunMilestones::checkSuccess = nullptr;
     game::GunMilestones::checkFail = nullptr;
-    StrategyManager::ResetInstance();
-    PlayerInfoManager::ResetInstance();
-    game::GameDataManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::PromptManager::Reset();
-    SystemConfig::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
   }
 
   /// A gun of `type` on the model, as the stage flow makes it; started by one frame.

@@ -37,7 +37,6 @@
 #include "game/core/Utils.h"
 #include "game/player/PlayerInfoManager.h"
 #include "game/shooting/Gun.h"
-#include "game/shooting/PromptManager.h"
 #include "game/stage/ObjFactory.h"
 #include "game/stage/StrategyFactory.h"
 #include "game/stage/StrategyManager.h"
@@ -236,19 +235,10 @@ class Stage : public ::testing::Test {
   }
 
   void TearDown() override {
-    game::Logger::IsLog = true;
     engine::log::setSink({});
-    // The scene goes first: its sequences refer to the singletons below.
+    // The scene goes first: its sequences refer to the shared managers.
     scene.reset();
-    StrategyManager::ResetInstance();
-    PlayerInfoManager::ResetInstance();
-    PlayerInfoManager::SetToday("");
-    game::GameDataManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::UIManager::Reset();
-    game::PromptManager::Reset();
-    SystemConfig::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
   }
 
   void Configure(const Levels& levels, const Levels& goldLevels = {}) {

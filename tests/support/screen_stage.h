@@ -31,17 +31,15 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_components.h"
+#include "game/boot/GameManager.h"
 #include "game/config/GameDataManager.h"
 #include "game/core/GameContext.h"
 #include "game/core/I18nManager.h"
 #include "game/core/NoticeConfig.h"
 #include "game/core/NoticeDispatcher.h"
-#include "game/core/SystemConfig.h"
 #include "game/debug/ScriptVerbs.h"
-#include "game/platform/InfoCollect.h"
 #include "game/platform/SDKManager.h"
 #include "game/player/PlayerInfoManager.h"
-#include "game/shooting/PromptManager.h"
 #include "game/shooting/Shooting.h"
 #include "game/stage/StrategyManager.h"
 #include "game/ui/UIManager.h"
@@ -141,17 +139,7 @@ class ScreenStage : public ::testing::Test {
   void TearDown() override {
     game::UIManager::Reset();
     scene.reset();
-    game::StrategyManager::ResetInstance();
-    game::SDKManager::ResetInstance();
-    game::InfoCollect::ResetInstance();
-    game::PlayerInfoManager::ResetInstance();
-    game::PlayerInfoManager::SetToday("");
-    game::GameDataManager::ResetInstance();
-    game::NoticeDispatcher::ResetInstance();
-    game::I18nManager::Reset();
-    game::PromptManager::Reset();
-    game::SystemConfig::Reset();
-    game::GameContext::Reset();
+    game::ResetSharedState();
     engine::log::setSink({});
     engine::setAudioDevice(nullptr);
     std::filesystem::remove_all(dataDir);
