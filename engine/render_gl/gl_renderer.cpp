@@ -149,6 +149,11 @@ class GlRenderer final : public Renderer {
   void drawSky(const Backdrop& backdrop, const glm::mat4& viewProjection);
   void drawFloor(const Backdrop& backdrop, const glm::mat4& viewProjection);
   void drawMeshes(const glm::mat4& viewProjection, bool transparent);
+  /// Counts `triangles` handed to the driver; once a part's worth is out, hands it over and waits
+  /// for the part before.
+  void drawnInParts(GLsizei triangles);
+  /// Forgets the part in flight at the end of a frame (the swap waits for it).
+  void endParts();
   void drawParticles(const Camera& camera, const glm::mat4& viewProjection);
   void draw(Scene& scene, glm::ivec2 size);
   /// The size of the 3-D scene's picture for a window of `size` pixels.
@@ -218,6 +223,11 @@ class GlRenderer final : public Renderer {
   // The 3-D scene's picture against the window's, in width and height.
   float _sceneScale = 1.0f;
   std::vector<std::string> _warned;
+  // The frame handed over in parts (GlRendererDesc::lowTrianglesPerPart): the triangles since the
+  // last part and the fence behind it.
+  int _trianglesPerPart = 0;
+  GLsizei _trianglesInPart = 0;
+  GLsync _partFence = nullptr;
 };
 
 bool GlRenderer::init() {
@@ -324,8 +334,10 @@ bool GlRenderer::init() {
   glBindVertexArray(0);
 
   glGetIntegerv(GL_MAX_SAMPLES, &_maxSamples);
-  if (_desc.quality == RenderQuality::Low)
+  if (_desc.quality == RenderQuality::Low) {
     _sceneScale = std::clamp(_desc.lowSceneScale, 0.1f, 1.0f);
+    _trianglesPerPart = std::max(_desc.lowTrianglesPerPart, 0);
+  }
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -515,6 +527,10 @@ void GlRenderer::drawMeshes(const glm::mat4& viewProjection, bool transparent) {
     const DrawItem& item = _list.items[i];
     const bool clear = item.material->color().a < 0.999f;
     if (clear != transparent) continue;
+    // Meshes out of sight are neither uploaded nor drawn: the driver would run their vertices
+    // for nothing.
+    if (boxOutsideView(viewProjection * item.world, item.mesh->boundsMin(), item.mesh->boundsMax()))
+      continue;
     const glm::vec3 at(item.world[3]);
     _order.emplace_back(glm::distance(at, _light.cameraPosition), i);
   }
@@ -552,10 +568,33 @@ void GlRenderer::drawMeshes(const glm::mat4& viewProjection, bool transparent) {
     glUniform1f(_lit.unlit, unlit ? 1.0f : 0.0f);
     glBindVertexArray(gpu.vao.get());
     glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+    drawnInParts(gpu.indexCount / 3);
   }
   glFrontFace(GL_CCW);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::drawnInParts(GLsizei triangles) {
+  if (_trianglesPerPart == 0) return;
+  _trianglesInPart += triangles;
+  if (_trianglesInPart < _trianglesPerPart) return;
+  _trianglesInPart = 0;
+  // Two parts in flight at most: the driver draws one while the next is being handed over.
+  GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+  if (_partFence) {
+    constexpr GLuint64 kWaitAtMostNs = 1'000'000'000;
+    glClientWaitSync(_partFence, 0, kWaitAtMostNs);
+    glDeleteSync(_partFence);
+  }
+  _partFence = fence;
+}
+
+void GlRenderer::endParts() {
+  if (_partFence) glDeleteSync(_partFence);
+  _partFence = nullptr;
+  _trianglesInPart = 0;
 }
 
 void GlRenderer::drawParticles(const Camera& camera, const glm::mat4& viewProjection) {
@@ -787,6 +826,7 @@ void GlRenderer::draw(Scene& scene, glm::ivec2 size) {
   drawFiltered(camera);
   drawUi(scene, size);
 
+  endParts();
   _texts.endFrame();
   _meshes.collect();
   if (const GLenum error = glGetError(); error != GL_NO_ERROR)
@@ -842,6 +882,10 @@ std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc) {
 #endif
   if (resolved.quality == RenderQuality::Automatic)
     resolved.quality = qualityForRenderer(name ? name : "");
+#ifdef __EMSCRIPTEN__
+  // The browser draws in a process of its own, and a page may not wait for it.
+  resolved.lowTrianglesPerPart = 0;
+#endif
   auto renderer = std::make_unique<GlRenderer>(resolved);
   if (!renderer->init()) {
     log::error("render: the OpenGL renderer cannot start; drawing nothing");
