@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/log/log.h"
@@ -25,6 +26,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/draw_list.h"
+#include "engine/ui/sprite.h"
 
 namespace engine {
 
@@ -164,7 +166,12 @@ class GlRenderer final : public Renderer {
                                                : kMaxBlobs;
   }
   void drawFiltered(const Camera* camera);
-  void drawUi(const Scene& scene, glm::ivec2 size);
+  /// Starts decoding the pictures of the UI's draw list that wait for it on a thread of their
+  /// own, to be done while the 3-D scene is drawn; finishDecoding() waits for them.
+  void startDecoding();
+  void finishDecoding();
+  /// Draws the UI's draw list, built from `scene` before the 3-D scene was drawn.
+  void drawUi(glm::ivec2 size);
   void flushUi();
   GLuint spriteTexture(const ui::Sprite& sprite);
   /// Logs a warning the first time `key` comes up; `what` builds its text only then.
@@ -212,6 +219,9 @@ class GlRenderer final : public Renderer {
   std::vector<glm::vec4> _blobBases;
   std::vector<ParticleVertex> _particleVertices;
   std::vector<UiVertex> _uiVertices;
+  std::vector<const ui::Sprite*> _decoding;
+  std::vector<std::string> _decodeErrors;
+  std::thread _decoder;
   GLuint _uiTexture = 0;
   ui::Rect _uiClip;
   glm::ivec2 _screen{0};
@@ -710,8 +720,29 @@ void GlRenderer::flushUi() {
   _uiVertices.clear();
 }
 
-void GlRenderer::drawUi(const Scene& scene, glm::ivec2 size) {
-  ui::buildDrawList(scene, _drawList);
+void GlRenderer::startDecoding() {
+  _decoding.clear();
+  for (const ui::Quad& q : _drawList.quads())
+    if (q.sprite && q.sprite->awaitsDecoding() &&
+        std::find(_decoding.begin(), _decoding.end(), q.sprite) == _decoding.end())
+      _decoding.push_back(q.sprite);
+  if (_decoding.empty()) return;
+  _decodeErrors.assign(_decoding.size(), std::string());
+  _decoder = std::thread([this] {
+    for (std::size_t i = 0; i < _decoding.size(); ++i) _decoding[i]->decodeAhead(_decodeErrors[i]);
+  });
+}
+
+void GlRenderer::finishDecoding() {
+  if (!_decoder.joinable()) return;
+  _decoder.join();
+  for (std::size_t i = 0; i < _decoding.size(); ++i)
+    if (!_decodeErrors[i].empty())
+      log::error("sprite '{}' does not decode: {}", _decoding[i]->path, _decodeErrors[i]);
+  _decoding.clear();
+}
+
+void GlRenderer::drawUi(glm::ivec2 size) {
   if (_drawList.items().empty()) return;
   _screen = size;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -788,6 +819,10 @@ void GlRenderer::render(Scene& scene, int width, int height) {
 }
 
 void GlRenderer::draw(Scene& scene, glm::ivec2 size) {
+  // The pictures the UI shows for the first time are decoded beside the 3-D scene's drawing,
+  // which keeps this thread busy anyway.
+  ui::buildDrawList(scene, _drawList);
+  startDecoding();
   ensureTarget(scenePixels(size));
   _list.collect(scene);
   const Backdrop* backdrop = Backdrop::of(scene);
@@ -824,7 +859,8 @@ void GlRenderer::draw(Scene& scene, glm::ivec2 size) {
                       _sceneViewport.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   drawFiltered(camera);
-  drawUi(scene, size);
+  finishDecoding();
+  drawUi(size);
 
   endParts();
   _texts.endFrame();
