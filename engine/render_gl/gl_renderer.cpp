@@ -721,6 +721,8 @@ void GlRenderer::flushUi() {
 }
 
 void GlRenderer::startDecoding() {
+  // A page runs on one thread: its pictures are decoded as they are first drawn.
+#ifndef __EMSCRIPTEN__
   _decoding.clear();
   for (const ui::Quad& q : _drawList.quads())
     if (q.sprite && q.sprite->awaitsDecoding() &&
@@ -731,6 +733,7 @@ void GlRenderer::startDecoding() {
   _decoder = std::thread([this] {
     for (std::size_t i = 0; i < _decoding.size(); ++i) _decoding[i]->decodeAhead(_decodeErrors[i]);
   });
+#endif
 }
 
 void GlRenderer::finishDecoding() {

@@ -7,8 +7,9 @@
 /// anything else is lit), the particles, then the camera's image effects ("Lumo/Camera_Filter":
 /// the picture mixed with the effect's "_Color" by its alpha), then the scene's UI on top.
 ///
-/// Meshes are uploaded on first sight and kept until their Mesh is gone; text is set with
-/// SDL2_ttf into textures kept while they are drawn.
+/// Meshes are uploaded the first time they are in view and kept until their Mesh is gone; a mesh
+/// wholly outside the view is not drawn. Text is set with SDL2_ttf into textures kept while they
+/// are drawn.
 
 #include <cstddef>
 #include <cstdint>
