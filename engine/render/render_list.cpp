@@ -44,4 +44,25 @@ void RenderList::collect(Scene& scene) {
   for (std::size_t i = 0; i < scene.rootCount(); ++i) gather(*scene.root(i), identity, *this);
 }
 
+bool boxOutsideView(const glm::mat4& clipFromLocal, glm::vec3 boundsMin, glm::vec3 boundsMax) {
+  // Each plane of the volume (-w <= x <= w and so on) is linear in the corner, so a box whose
+  // eight corners all lie beyond one plane lies wholly beyond it, even where some are behind
+  // the eye.
+  int below[3] = {0, 0, 0};
+  int above[3] = {0, 0, 0};
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec4 p = clipFromLocal * glm::vec4(corner & 1 ? boundsMax.x : boundsMin.x,
+                                                  corner & 2 ? boundsMax.y : boundsMin.y,
+                                                  corner & 4 ? boundsMax.z : boundsMin.z, 1.0f);
+    const float w = p.w * 1.0001f + 1e-6f;
+    for (int axis = 0; axis < 3; ++axis) {
+      below[axis] += p[axis] < -w;
+      above[axis] += p[axis] > w;
+    }
+  }
+  for (int axis = 0; axis < 3; ++axis)
+    if (below[axis] == 8 || above[axis] == 8) return true;
+  return false;
+}
+
 }  // namespace engine

@@ -49,4 +49,10 @@ struct RenderList {
   void collect(Scene& scene);
 };
 
+/// Whether the box from `boundsMin` to `boundsMax` (local units) lies wholly outside the view
+/// volume that `clipFromLocal` (projection × view × world) maps it into: beyond one of its six
+/// planes, with a margin of a ten-thousandth of the volume's size, so a mesh this is true for draws
+/// no pixel.
+bool boxOutsideView(const glm::mat4& clipFromLocal, glm::vec3 boundsMin, glm::vec3 boundsMax);
+
 }  // namespace engine

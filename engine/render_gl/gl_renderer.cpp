@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/log/log.h"
@@ -25,6 +26,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/draw_list.h"
+#include "engine/ui/sprite.h"
 
 namespace engine {
 
@@ -149,6 +151,11 @@ class GlRenderer final : public Renderer {
   void drawSky(const Backdrop& backdrop, const glm::mat4& viewProjection);
   void drawFloor(const Backdrop& backdrop, const glm::mat4& viewProjection);
   void drawMeshes(const glm::mat4& viewProjection, bool transparent);
+  /// Counts `triangles` handed to the driver; once a part's worth is out, hands it over and waits
+  /// for the part before.
+  void drawnInParts(GLsizei triangles);
+  /// Forgets the part in flight at the end of a frame (the swap waits for it).
+  void endParts();
   void drawParticles(const Camera& camera, const glm::mat4& viewProjection);
   void draw(Scene& scene, glm::ivec2 size);
   /// The size of the 3-D scene's picture for a window of `size` pixels.
@@ -159,7 +166,12 @@ class GlRenderer final : public Renderer {
                                                : kMaxBlobs;
   }
   void drawFiltered(const Camera* camera);
-  void drawUi(const Scene& scene, glm::ivec2 size);
+  /// Starts decoding the pictures of the UI's draw list that wait for it on a thread of their
+  /// own, to be done while the 3-D scene is drawn; finishDecoding() waits for them.
+  void startDecoding();
+  void finishDecoding();
+  /// Draws the UI's draw list, built from `scene` before the 3-D scene was drawn.
+  void drawUi(glm::ivec2 size);
   void flushUi();
   GLuint spriteTexture(const ui::Sprite& sprite);
   /// Logs a warning the first time `key` comes up; `what` builds its text only then.
@@ -207,6 +219,9 @@ class GlRenderer final : public Renderer {
   std::vector<glm::vec4> _blobBases;
   std::vector<ParticleVertex> _particleVertices;
   std::vector<UiVertex> _uiVertices;
+  std::vector<const ui::Sprite*> _decoding;
+  std::vector<std::string> _decodeErrors;
+  std::thread _decoder;
   GLuint _uiTexture = 0;
   ui::Rect _uiClip;
   glm::ivec2 _screen{0};
@@ -218,6 +233,11 @@ class GlRenderer final : public Renderer {
   // The 3-D scene's picture against the window's, in width and height.
   float _sceneScale = 1.0f;
   std::vector<std::string> _warned;
+  // The frame handed over in parts (GlRendererDesc::lowTrianglesPerPart): the triangles since the
+  // last part and the fence behind it.
+  int _trianglesPerPart = 0;
+  GLsizei _trianglesInPart = 0;
+  GLsync _partFence = nullptr;
 };
 
 bool GlRenderer::init() {
@@ -324,8 +344,10 @@ bool GlRenderer::init() {
   glBindVertexArray(0);
 
   glGetIntegerv(GL_MAX_SAMPLES, &_maxSamples);
-  if (_desc.quality == RenderQuality::Low)
+  if (_desc.quality == RenderQuality::Low) {
     _sceneScale = std::clamp(_desc.lowSceneScale, 0.1f, 1.0f);
+    _trianglesPerPart = std::max(_desc.lowTrianglesPerPart, 0);
+  }
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -515,6 +537,10 @@ void GlRenderer::drawMeshes(const glm::mat4& viewProjection, bool transparent) {
     const DrawItem& item = _list.items[i];
     const bool clear = item.material->color().a < 0.999f;
     if (clear != transparent) continue;
+    // Meshes out of sight are neither uploaded nor drawn: the driver would run their vertices
+    // for nothing.
+    if (boxOutsideView(viewProjection * item.world, item.mesh->boundsMin(), item.mesh->boundsMax()))
+      continue;
     const glm::vec3 at(item.world[3]);
     _order.emplace_back(glm::distance(at, _light.cameraPosition), i);
   }
@@ -552,10 +578,33 @@ void GlRenderer::drawMeshes(const glm::mat4& viewProjection, bool transparent) {
     glUniform1f(_lit.unlit, unlit ? 1.0f : 0.0f);
     glBindVertexArray(gpu.vao.get());
     glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+    drawnInParts(gpu.indexCount / 3);
   }
   glFrontFace(GL_CCW);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::drawnInParts(GLsizei triangles) {
+  if (_trianglesPerPart == 0) return;
+  _trianglesInPart += triangles;
+  if (_trianglesInPart < _trianglesPerPart) return;
+  _trianglesInPart = 0;
+  // Two parts in flight at most: the driver draws one while the next is being handed over.
+  GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+  if (_partFence) {
+    constexpr GLuint64 kWaitAtMostNs = 1'000'000'000;
+    glClientWaitSync(_partFence, 0, kWaitAtMostNs);
+    glDeleteSync(_partFence);
+  }
+  _partFence = fence;
+}
+
+void GlRenderer::endParts() {
+  if (_partFence) glDeleteSync(_partFence);
+  _partFence = nullptr;
+  _trianglesInPart = 0;
 }
 
 void GlRenderer::drawParticles(const Camera& camera, const glm::mat4& viewProjection) {
@@ -671,8 +720,32 @@ void GlRenderer::flushUi() {
   _uiVertices.clear();
 }
 
-void GlRenderer::drawUi(const Scene& scene, glm::ivec2 size) {
-  ui::buildDrawList(scene, _drawList);
+void GlRenderer::startDecoding() {
+  // A page runs on one thread: its pictures are decoded as they are first drawn.
+#ifndef __EMSCRIPTEN__
+  _decoding.clear();
+  for (const ui::Quad& q : _drawList.quads())
+    if (q.sprite && q.sprite->awaitsDecoding() &&
+        std::find(_decoding.begin(), _decoding.end(), q.sprite) == _decoding.end())
+      _decoding.push_back(q.sprite);
+  if (_decoding.empty()) return;
+  _decodeErrors.assign(_decoding.size(), std::string());
+  _decoder = std::thread([this] {
+    for (std::size_t i = 0; i < _decoding.size(); ++i) _decoding[i]->decodeAhead(_decodeErrors[i]);
+  });
+#endif
+}
+
+void GlRenderer::finishDecoding() {
+  if (!_decoder.joinable()) return;
+  _decoder.join();
+  for (std::size_t i = 0; i < _decoding.size(); ++i)
+    if (!_decodeErrors[i].empty())
+      log::error("sprite '{}' does not decode: {}", _decoding[i]->path, _decodeErrors[i]);
+  _decoding.clear();
+}
+
+void GlRenderer::drawUi(glm::ivec2 size) {
   if (_drawList.items().empty()) return;
   _screen = size;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -749,6 +822,10 @@ void GlRenderer::render(Scene& scene, int width, int height) {
 }
 
 void GlRenderer::draw(Scene& scene, glm::ivec2 size) {
+  // The pictures the UI shows for the first time are decoded beside the 3-D scene's drawing,
+  // which keeps this thread busy anyway.
+  ui::buildDrawList(scene, _drawList);
+  startDecoding();
   ensureTarget(scenePixels(size));
   _list.collect(scene);
   const Backdrop* backdrop = Backdrop::of(scene);
@@ -785,8 +862,10 @@ void GlRenderer::draw(Scene& scene, glm::ivec2 size) {
                       _sceneViewport.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   drawFiltered(camera);
-  drawUi(scene, size);
+  finishDecoding();
+  drawUi(size);
 
+  endParts();
   _texts.endFrame();
   _meshes.collect();
   if (const GLenum error = glGetError(); error != GL_NO_ERROR)
@@ -842,6 +921,10 @@ std::unique_ptr<Renderer> createGlRenderer(const GlRendererDesc& desc) {
 #endif
   if (resolved.quality == RenderQuality::Automatic)
     resolved.quality = qualityForRenderer(name ? name : "");
+#ifdef __EMSCRIPTEN__
+  // The browser draws in a process of its own, and a page may not wait for it.
+  resolved.lowTrianglesPerPart = 0;
+#endif
   auto renderer = std::make_unique<GlRenderer>(resolved);
   if (!renderer->init()) {
     log::error("render: the OpenGL renderer cannot start; drawing nothing");

@@ -7,8 +7,9 @@
 /// anything else is lit), the particles, then the camera's image effects ("Lumo/Camera_Filter":
 /// the picture mixed with the effect's "_Color" by its alpha), then the scene's UI on top.
 ///
-/// Meshes are uploaded on first sight and kept until their Mesh is gone; text is set with
-/// SDL2_ttf into textures kept while they are drawn.
+/// Meshes are uploaded the first time they are in view and kept until their Mesh is gone; a mesh
+/// wholly outside the view is not drawn. Text is set with SDL2_ttf into textures kept while they
+/// are drawn.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,11 @@ struct GlRendererDesc {
   float lowSceneScale = 0.75f;
   /// Meshes nearest the camera that cast their soft shadows at Low (High: the first 32).
   int lowShadowCasters = 8;
+  /// At Low, the frame's meshes go to the driver in parts of at least this many triangles, and
+  /// each part is waited for once the next has been handed over: a renderer on the CPU holds
+  /// every triangle it was given until it draws them, so its memory follows the part, not the
+  /// frame. 0 hands every frame over in one.
+  int lowTrianglesPerPart = 4096;
 };
 
 /// A GL renderer for the context current on this thread. Without a usable context (or when its

@@ -89,12 +89,18 @@ std::shared_ptr<Asset> readHeader(std::string bytes, std::string& error) {
 const std::vector<std::uint8_t>& Sprite::pixels() const {
   if (!_png.empty()) {
     std::string error;
-    if (!decode(_png, width, height, _pixels, error))
-      log::error("sprite '{}' does not decode: {}", path, error);
-    // Decoded or not, once is enough.
-    _png = std::string();
+    decodeAhead(error);
+    if (!error.empty()) log::error("sprite '{}' does not decode: {}", path, error);
   }
   return _pixels;
+}
+
+void Sprite::decodeAhead(std::string& error) const {
+  error.clear();
+  if (_png.empty()) return;
+  if (!decode(_png, width, height, _pixels, error) && error.empty()) error = "no pixels";
+  // Decoded or not, once is enough.
+  _png = std::string();
 }
 
 void Sprite::setPixels(std::vector<std::uint8_t> rgba) {

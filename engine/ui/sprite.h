@@ -19,6 +19,11 @@ class Sprite : public Asset {
   /// 4 bytes a pixel (red, green, blue, alpha), rows from the top, no padding. A sprite read from
   /// a PNG file decodes it on the first call; one that does not decode has none (logged).
   const std::vector<std::uint8_t>& pixels() const;
+  /// Whether a PNG waits to be decoded by the first pixels() call.
+  bool awaitsDecoding() const { return !_png.empty(); }
+  /// Decodes a waiting PNG now instead of in pixels(), which then only logs `error` (the reason
+  /// it does not decode, "" when it does). Runs on any thread while no other uses the sprite.
+  void decodeAhead(std::string& error) const;
   /// Pixels made in code, `width` × `height` × 4 bytes as pixels() gives them.
   void setPixels(std::vector<std::uint8_t> rgba);
   /// The bytes of a PNG file whose header gave `width` and `height`, decoded by pixels().

@@ -303,6 +303,30 @@ TEST_F(GlRender, MeshesAreUploadedOnceAndLetGoWhenTheyAreGone) {
   EXPECT_LT(stats.meshesKept, 2u + 120u);
 }
 
+TEST_F(GlRender, AMeshOutOfSightIsUploadedOnlyOnceItComesIntoView) {
+  Scene scene;
+  camera(scene);
+  Object& box = mesh(scene, primitives::box(), {0.0f, 0.0f, -6.0f}, glm::vec4(1.0f));
+  draw(scene);
+  EXPECT_EQ(glRendererStats(*renderer).meshUploads, 0u) << "behind the camera";
+  box.setPosition({0.0f, 0.0f, 6.0f});
+  draw(scene);
+  EXPECT_EQ(glRendererStats(*renderer).meshUploads, 1u);
+}
+
+TEST_F(GlRender, AtLowQualityAFrameHandedOverInPartsIsTheSamePicture) {
+  Scene scene;
+  demo::buildStage(scene, 7);
+  scene.tick(0.3f);
+  renderer =
+      createGlRenderer(GlRendererDesc{.quality = RenderQuality::Low, .lowTrianglesPerPart = 0});
+  const Pixels whole = draw(scene);
+  renderer =
+      createGlRenderer(GlRendererDesc{.quality = RenderQuality::Low, .lowTrianglesPerPart = 64});
+  const Pixels parts = draw(scene);
+  EXPECT_TRUE(whole.rgba == parts.rgba);
+}
+
 TEST_F(GlRender, ASteadyFrameAllocatesNothing) {
   Scene scene;
   demo::buildStage(scene, 7);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -122,6 +123,31 @@ TEST_F(TrackCamera, AgreesWithTheMatricesARendererUses) {
   EXPECT_NEAR((clip.x / clip.w * 0.5f + 0.5f) * kWidth, screen.x, 1e-2f);
   EXPECT_NEAR((clip.y / clip.w * 0.5f + 0.5f) * kHeight, screen.y, 1e-2f);
   EXPECT_LT(glm::determinant(camera->viewMatrix()), 0.0f);
+}
+
+TEST_F(TrackCamera, TellsBoxesWhollyOutOfSightFromThoseWithAnyPartInIt) {
+  const glm::mat4 viewProjection =
+      camera->projectionMatrix(float(kWidth) / kHeight) * camera->viewMatrix();
+  const float far = camera->settings().farClip;
+  struct Case {
+    const char* what;
+    glm::vec3 center;
+    glm::vec3 half;
+    bool outside;
+  };
+  const Case cases[] = {
+      {"ahead", {0, 1, 0}, glm::vec3(0.5f), false},
+      {"behind the eye", {20, 1, 0}, glm::vec3(0.5f), true},
+      {"far off to the right", {0, 1, 100}, glm::vec3(0.5f), true},
+      {"reaching in from the right", {0, 1, 100}, {0.5f, 0.5f, 99.0f}, false},
+      {"around the eye", {10, 1, 0}, glm::vec3(2.0f), false},
+      {"far beyond the far plane", {10 - 2 * far, 1, 0}, glm::vec3(1.0f), true},
+      {"reaching back over the far plane", {10 - 2 * far, 1, 0}, {1.05f * far, 1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    const glm::mat4 world = glm::translate(glm::mat4(1.0f), c.center);
+    EXPECT_EQ(boxOutsideView(viewProjection * world, -c.half, c.half), c.outside) << c.what;
+  }
 }
 
 TEST(Camera, MainIsTheFirstEnabledMainCameraOnAnActiveObject) {
