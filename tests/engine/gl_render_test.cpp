@@ -320,9 +320,13 @@ TEST_F(GlRender, AtLowQualityAFrameHandedOverInPartsIsTheSamePicture) {
   scene.tick(0.3f);
   renderer =
       createGlRenderer(GlRendererDesc{.quality = RenderQuality::Low, .lowTrianglesPerPart = 0});
+  // Each renderer's second frame is compared: softpipe draws a renderer's first frame a little
+  // differently from the ones after it, parts or not.
+  draw(scene);
   const Pixels whole = draw(scene);
   renderer =
       createGlRenderer(GlRendererDesc{.quality = RenderQuality::Low, .lowTrianglesPerPart = 64});
+  draw(scene);
   const Pixels parts = draw(scene);
   EXPECT_TRUE(whole.rgba == parts.rgba);
 }
