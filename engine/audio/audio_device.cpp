@@ -180,6 +180,12 @@ class MixerDevice final : public AudioDevice {
   bool _muted = false;
 };
 
+// Every clip read, for a device opened later (see prepareAudioClips).
+std::vector<std::weak_ptr<const AudioClip>>& clipsRead() {
+  static std::vector<std::weak_ptr<const AudioClip>> clips;
+  return clips;
+}
+
 }  // namespace
 
 std::shared_ptr<AudioClip> readAudioClip(std::string bytes, std::string& error) {
@@ -192,7 +198,17 @@ std::shared_ptr<AudioClip> readAudioClip(std::string bytes, std::string& error) 
   clip->length = seconds;
   clip->encoded = std::move(bytes);
   audioDevice().prepare(*clip);
+  auto& clips = clipsRead();
+  clips.erase(std::remove_if(clips.begin(), clips.end(),
+                             [](const std::weak_ptr<const AudioClip>& c) { return c.expired(); }),
+              clips.end());
+  clips.push_back(clip);
   return clip;
+}
+
+void prepareAudioClips(AudioDevice& device) {
+  for (const auto& weak : clipsRead())
+    if (const auto clip = weak.lock()) device.prepare(*clip);
 }
 
 std::unique_ptr<AudioDevice> makeSilentAudioDevice() {
