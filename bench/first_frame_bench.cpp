@@ -8,6 +8,8 @@
 // memory (wait4's ru_maxrss) and its CPU time. The driver's shader cache (MESA_SHADER_CACHE_DIR)
 // is a folder of the benchmark's own, warmed by the unmeasured runs; the "cold" programs get an
 // empty one each run, as the first start after an install does.
+// The game exits at "shown", before the frame after, where it opens its sound device (and on a
+// Linux desktop loads SDL_mixer): neither is in its figures.
 // Aims: the game's first frame within 1.25 times the floor's, its peak memory within 15 MiB of
 // the floor's, a cold start within 1.5 times a warm one.
 // Run it where a display is (xvfb-run -a -s "-screen 0 1080x1920x24" ./first_frame_bench);

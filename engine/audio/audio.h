@@ -91,6 +91,9 @@ std::unique_ptr<AudioDevice> openAudioDevice(const AudioDesc& desc = {});
 /// A device that plays nothing: sounds "play" for as long as their clips last in the time given
 /// to advance().
 std::unique_ptr<AudioDevice> makeSilentAudioDevice();
+/// Readies for `device` every clip read so far that something still holds, so a device opened
+/// after the clips were read does not decode them at their first sound.
+void prepareAudioClips(AudioDevice& device);
 
 /// The device AudioSources play through (not owned); a built-in silent one until set. Pass null
 /// to go back to it.

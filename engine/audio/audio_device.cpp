@@ -1,8 +1,15 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifdef VELTRAP_MIXER_ON_DEMAND
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -99,21 +106,103 @@ class SilentDevice final : public AudioDevice {
   bool _muted = false;
 };
 
+// The SDL_mixer functions the mixer device uses.
+struct Mixer {
+  int (*openAudio)(int frequency, Uint16 format, int channels, int chunkSize);
+  int (*init)(int flags);
+  void (*quit)();
+  void (*closeAudio)();
+  int (*allocateChannels)(int channels);
+  Mix_Chunk* (*loadWavRw)(SDL_RWops* source, int freeSource);
+  void (*freeChunk)(Mix_Chunk* chunk);
+  int (*playChannelTimed)(int channel, Mix_Chunk* chunk, int loops, int ticks);
+  int (*haltChannel)(int channel);
+  int (*volume)(int channel, int volume);
+  int (*playing)(int channel);
+  void (*pause)(int channel);
+  void (*resume)(int channel);
+};
+
+#ifdef VELTRAP_MIXER_ON_DEMAND
+// On a Linux desktop SDL_mixer, with the codec libraries it needs (FLAC, Opus, MOD, MIDI with
+// its synthesiser, ...), is loaded when the device opens (after the first frame is shown) rather
+// than when the program starts: a headless run never opens one, and each library loaded at start
+// delays the first frame.
+bool load(Mixer& m, std::string& why) {
+  void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    why = dlerror();
+    return false;
+  }
+  // Kept for the rest of the process, as a linked library would be.
+  auto get = [&](auto& function, const char* name) {
+    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+    if (!function && why.empty()) why = std::string("it has no ") + name;
+  };
+  get(m.openAudio, "Mix_OpenAudio");
+  get(m.init, "Mix_Init");
+  get(m.quit, "Mix_Quit");
+  get(m.closeAudio, "Mix_CloseAudio");
+  get(m.allocateChannels, "Mix_AllocateChannels");
+  get(m.loadWavRw, "Mix_LoadWAV_RW");
+  get(m.freeChunk, "Mix_FreeChunk");
+  get(m.playChannelTimed, "Mix_PlayChannelTimed");
+  get(m.haltChannel, "Mix_HaltChannel");
+  get(m.volume, "Mix_Volume");
+  get(m.playing, "Mix_Playing");
+  get(m.pause, "Mix_Pause");
+  get(m.resume, "Mix_Resume");
+  return why.empty();
+}
+#else
+bool load(Mixer& m, std::string&) {
+  m = Mixer{&Mix_OpenAudio,
+            &Mix_Init,
+            &Mix_Quit,
+            &Mix_CloseAudio,
+            &Mix_AllocateChannels,
+            &Mix_LoadWAV_RW,
+            &Mix_FreeChunk,
+            &Mix_PlayChannelTimed,
+            &Mix_HaltChannel,
+            &Mix_Volume,
+            &Mix_Playing,
+            &Mix_Pause,
+            &Mix_Resume};
+  return true;
+}
+#endif
+
+// SDL_mixer, loaded once; null (the reason logged) when it cannot be.
+const Mixer* mixer() {
+  static const std::optional<Mixer> ready = []() -> std::optional<Mixer> {
+    Mixer m{};
+    std::string why;
+    if (!load(m, why)) {
+      log::error("audio: SDL_mixer cannot be loaded ({}); playing silently", why);
+      return std::nullopt;
+    }
+    return m;
+  }();
+  return ready ? &*ready : nullptr;
+}
+
 int mixerVolume(float volume) {
   return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
 }
 
 class MixerDevice final : public AudioDevice {
  public:
-  explicit MixerDevice(int voices)
-      : _generations(static_cast<std::size_t>(voices), 0),
+  MixerDevice(const Mixer& library, int voices)
+      : _mix(library),
+        _generations(static_cast<std::size_t>(voices), 0),
         _volumes(static_cast<std::size_t>(voices), MIX_MAX_VOLUME) {
-    Mix_AllocateChannels(voices);
+    _mix.allocateChannels(voices);
   }
   ~MixerDevice() override {
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-    Mix_Quit();
+    _mix.haltChannel(-1);
+    _mix.closeAudio();
+    _mix.quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
@@ -123,49 +212,49 @@ class MixerDevice final : public AudioDevice {
     if (clip.samples) return true;
     if (clip.undecodable) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(clip.encoded.data(), static_cast<int>(clip.encoded.size()));
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    Mix_Chunk* chunk = _mix.loadWavRw(rw, 1);
     if (!chunk) {
       log::error("audio: cannot decode clip '{}' ({}); it stays silent", clip.path, Mix_GetError());
       clip.undecodable = true;
       return false;
     }
-    clip.samples =
-        std::shared_ptr<void>(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
+    clip.samples = std::shared_ptr<void>(
+        chunk, [&mix = _mix](void* c) { mix.freeChunk(static_cast<Mix_Chunk*>(c)); });
     return true;
   }
 
   Voice play(const AudioClip& clip, float volume, bool loop) override {
     if (!prepare(clip)) return {};
     auto* chunk = static_cast<Mix_Chunk*>(clip.samples.get());
-    const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    const int channel = _mix.playChannelTimed(-1, chunk, loop ? -1 : 0, -1);
     if (channel < 0 || channel >= static_cast<int>(_generations.size())) return {};
     const auto c = static_cast<std::size_t>(channel);
     _volumes[c] = mixerVolume(volume);
-    Mix_Volume(channel, _muted ? 0 : _volumes[c]);
+    _mix.volume(channel, _muted ? 0 : _volumes[c]);
     return Voice{channel, ++_generations[c]};
   }
 
   void stop(Voice voice) override {
-    if (current(voice)) Mix_HaltChannel(voice.channel);
+    if (current(voice)) _mix.haltChannel(voice.channel);
   }
   void setVolume(Voice voice, float volume) override {
     if (!current(voice)) return;
     _volumes[static_cast<std::size_t>(voice.channel)] = mixerVolume(volume);
-    if (!_muted) Mix_Volume(voice.channel, mixerVolume(volume));
+    if (!_muted) _mix.volume(voice.channel, mixerVolume(volume));
   }
   bool isPlaying(Voice voice) const override {
-    return current(voice) && Mix_Playing(voice.channel) != 0;
+    return current(voice) && _mix.playing(voice.channel) != 0;
   }
   void setPaused(bool paused) override {
     if (paused)
-      Mix_Pause(-1);
+      _mix.pause(-1);
     else
-      Mix_Resume(-1);
+      _mix.resume(-1);
   }
   void setMuted(bool muted) override {
     _muted = muted;
     for (std::size_t c = 0; c < _volumes.size(); ++c)
-      Mix_Volume(static_cast<int>(c), muted ? 0 : _volumes[c]);
+      _mix.volume(static_cast<int>(c), muted ? 0 : _volumes[c]);
   }
   bool muted() const override { return _muted; }
 
@@ -175,10 +264,17 @@ class MixerDevice final : public AudioDevice {
            _generations[static_cast<std::size_t>(voice.channel)] == voice.generation;
   }
 
+  const Mixer& _mix;
   std::vector<std::uint32_t> _generations;
   std::vector<int> _volumes;
   bool _muted = false;
 };
+
+// Every clip read, for a device opened later (see prepareAudioClips).
+std::vector<std::weak_ptr<const AudioClip>>& clipsRead() {
+  static std::vector<std::weak_ptr<const AudioClip>> clips;
+  return clips;
+}
 
 }  // namespace
 
@@ -192,7 +288,17 @@ std::shared_ptr<AudioClip> readAudioClip(std::string bytes, std::string& error) 
   clip->length = seconds;
   clip->encoded = std::move(bytes);
   audioDevice().prepare(*clip);
+  auto& clips = clipsRead();
+  clips.erase(std::remove_if(clips.begin(), clips.end(),
+                             [](const std::weak_ptr<const AudioClip>& c) { return c.expired(); }),
+              clips.end());
+  clips.push_back(clip);
   return clip;
+}
+
+void prepareAudioClips(AudioDevice& device) {
+  for (const auto& weak : clipsRead())
+    if (const auto clip = weak.lock()) device.prepare(*clip);
 }
 
 std::unique_ptr<AudioDevice> makeSilentAudioDevice() {
@@ -205,20 +311,22 @@ std::unique_ptr<AudioDevice> openAudioDevice(const AudioDesc& desc) {
                desc.frequency, desc.bufferFrames, desc.voices);
     return makeSilentAudioDevice();
   }
+  const Mixer* mix = mixer();
+  if (!mix) return makeSilentAudioDevice();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log::error("audio: no audio device ({}); playing silently", SDL_GetError());
     return makeSilentAudioDevice();
   }
-  if (Mix_OpenAudio(desc.frequency, AUDIO_S16SYS, 2, desc.bufferFrames) != 0) {
+  if (mix->openAudio(desc.frequency, AUDIO_S16SYS, 2, desc.bufferFrames) != 0) {
     log::error("audio: cannot open the audio device ({}); playing silently", Mix_GetError());
     // The audio subsystem stays up: shutting it down here waits on SDL's device watcher for
     // about a tenth of a second, right before the first frame.
     return makeSilentAudioDevice();
   }
-  if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+  if ((mix->init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
     log::warn("audio: no Ogg Vorbis decoder ({}); Ogg clips stay silent", Mix_GetError());
   log::info("audio: SDL_mixer on '{}' at {} Hz", SDL_GetCurrentAudioDriver(), desc.frequency);
-  return std::make_unique<MixerDevice>(desc.voices);
+  return std::make_unique<MixerDevice>(*mix, desc.voices);
 }
 
 }  // namespace engine

@@ -120,7 +120,15 @@ App::App(const AppDesc& desc)
   } else {
     _window = createWindow(desc.window);
     if (_window->isSystemWindow()) SDL_SetEventFilter(&Lifecycle::filter, _lifecycle.get());
+#ifdef __EMSCRIPTEN__
+    // A page's sound is unlocked by the player's first touch; its device stands from the start.
     _audio = openAudioDevice(desc.audio);
+#else
+    // No sound is heard before the first frame is seen, so opening the device waits until one
+    // is: the time it takes is not the player's wait for the first picture.
+    _audio = makeSilentAudioDevice();
+    _audioAwaitsFirstFrame = true;
+#endif
   }
   if (_window->api() != GraphicsApi::None)
     _renderer = createGlRenderer(desc.renderer);
@@ -249,7 +257,18 @@ bool App::frame() {
   return frame(static_cast<float>(seconds));
 }
 
+void App::openAudioAfterFirstFrame() {
+  _audioAwaitsFirstFrame = false;
+  std::unique_ptr<AudioDevice> device = openAudioDevice(_desc.audio);
+  device->setMuted(_audio->muted());
+  device->setPaused(paused());
+  prepareAudioClips(*device);
+  setAudioDevice(device.get());
+  _audio = std::move(device);
+}
+
 bool App::frame(float delta) {
+  if (_audioAwaitsFirstFrame && _shownFrame) openAudioAfterFirstFrame();
   const std::uint64_t start = SDL_GetPerformanceCounter();
   // Resumed since the last frame counts as paused at its end: setInBackground can resume between
   // frames.
@@ -291,7 +310,10 @@ bool App::frame(float delta) {
     if (_screenshotSaved) log::info("app: saved the frame as '{}'", _screenshotPath);
     _screenshotPath.clear();
   }
-  if (drawn) _window->present();
+  if (drawn) {
+    _window->present();
+    _shownFrame = true;
+  }
   // What arrives from here on (events, or a test's taps) belongs to the next frame.
   _input.beginFrame();
   // A held frame shows nothing, so it has no display to keep time with: the next one follows

@@ -59,7 +59,8 @@ class App {
   Renderer& renderer() { return *_renderer; }
   /// The input the events go to; also currentInput() while the app lives.
   Input& input() { return _input; }
-  /// The sound device; also audioDevice() while the app lives.
+  /// The sound device; also audioDevice() while the app lives. In a window outside a browser it
+  /// is the silent one until the frame after the first one shown, when the real one opens.
   AudioDevice& audio() { return *_audio; }
 
   /// The scene the frames tick and draw from now on (not owned). Adds the system that hands the
@@ -115,6 +116,7 @@ class App {
   void pumpEvents();
   void setPaused(bool unfocused, bool inBackground);
   void releaseMemory();
+  void openAudioAfterFirstFrame();
   void pace(std::uint64_t frameStart);
   bool drawsThisFrame(float gameSeconds);
 
@@ -122,6 +124,9 @@ class App {
   std::unique_ptr<Window> _window;
   std::unique_ptr<Renderer> _renderer;
   std::unique_ptr<AudioDevice> _audio;
+  /// The real sound device is still to be opened, at the frame after the first one shown.
+  bool _audioAwaitsFirstFrame = false;
+  bool _shownFrame = false;
   Input _input;
   std::unique_ptr<Lifecycle> _lifecycle;
   std::unique_ptr<CloseSignals> _closeSignals;

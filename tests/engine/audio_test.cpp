@@ -269,6 +269,8 @@ TEST(MixerAudio, ASoundPlaysUntilStoppedAndMutingDoesNotStopIt) {
   device->stop(voice);
   EXPECT_FALSE(device->isPlaying(voice));
 
+  prepareAudioClips(*device);
+  EXPECT_NE(early->samples, nullptr) << "a clip read before the device opened is readied for it";
   const Voice late = device->play(*early, 1.0f, false);
   EXPECT_TRUE(device->isPlaying(late)) << "a clip read before the device opened plays too";
   setAudioDevice(nullptr);

@@ -310,6 +310,18 @@ TEST_F(DummyVideoApp, LosingFocusPausesTheGameAndRegainingItResumesIt) {
   EXPECT_EQ(changes, (std::vector<bool>{true, false}));
 }
 
+// No sound is heard before the first frame is seen, so the player does not wait for the device.
+TEST_F(DummyVideoApp, TheSoundDeviceOpensAtTheFrameAfterTheFirstOneShownAndKeepsTheMute) {
+  EXPECT_EQ(app->audio().name(), "silent");
+  app->audio().setMuted(true);
+  app->frame(0.1f);
+  EXPECT_EQ(app->audio().name(), "silent") << "the first frame is shown first";
+  app->frame(0.1f);
+  if (app->audio().name() != "SDL_mixer") GTEST_SKIP() << "SDL_mixer cannot open the dummy driver";
+  EXPECT_EQ(&audioDevice(), &app->audio()) << "sources play through it";
+  EXPECT_TRUE(app->audio().muted());
+}
+
 TEST_F(DummyVideoApp, GoingToTheBackgroundSavesAndPausesUntilTheAppComesBack) {
   int saves = 0;
   app->setOnBackground([&] { ++saves; });
