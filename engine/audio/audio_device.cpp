@@ -57,6 +57,14 @@ bool wavLength(const std::string& bytes, float& seconds) {
   return true;
 }
 
+// Which sound a voice is, counted across every device of the process: a window's device is
+// replaced once the first frame is shown, and a voice kept from the device before must not match
+// a sound the next one plays in the same slot.
+std::uint32_t nextVoiceGeneration() {
+  static std::uint32_t last = 0;
+  return ++last;
+}
+
 class SilentDevice final : public AudioDevice {
  public:
   std::string_view name() const override { return "silent"; }
@@ -68,7 +76,7 @@ class SilentDevice final : public AudioDevice {
     free->on = true;
     free->loop = loop;
     free->remaining = clip.length;
-    ++free->generation;
+    free->generation = nextVoiceGeneration();
     return Voice{static_cast<int>(free - _voices.begin()), free->generation};
   }
 
@@ -231,7 +239,8 @@ class MixerDevice final : public AudioDevice {
     const auto c = static_cast<std::size_t>(channel);
     _volumes[c] = mixerVolume(volume);
     _mix.volume(channel, _muted ? 0 : _volumes[c]);
-    return Voice{channel, ++_generations[c]};
+    _generations[c] = nextVoiceGeneration();
+    return Voice{channel, _generations[c]};
   }
 
   void stop(Voice voice) override {

@@ -155,6 +155,22 @@ TEST(SilentAudio, SoundsPlayForTheirLengthUnlessTheyLoopOrArePaused) {
   EXPECT_FALSE(device->isPlaying(looped));
 }
 
+TEST(SilentAudio, AVoiceOfTheDeviceBeforeDoesNotReachASoundOfTheNextOne) {
+  // A window plays silently until its first frame is shown, then on the device it opens.
+  auto before = makeSilentAudioDevice();
+  auto after = makeSilentAudioDevice();
+  std::string error;
+  auto clip = readAudioClip(wav(8000, 1, 8, 1.0), error);
+  ASSERT_TRUE(clip);
+
+  const Voice kept = before->play(*clip, 1.0f, true);
+  const Voice playing = after->play(*clip, 1.0f, true);
+  ASSERT_EQ(kept.channel, playing.channel);
+  after->stop(kept);
+  EXPECT_TRUE(after->isPlaying(playing));
+  EXPECT_FALSE(after->isPlaying(kept));
+}
+
 TEST_F(AudioFolder, ClipsLoadAsResourcesAndBadFilesAreLoggedByName) {
   write("Audio/beep.wav", wav(22050, 1, 16, 0.25));
   write("Audio/broken.wav", "RIFF nonsense");
