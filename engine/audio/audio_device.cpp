@@ -2,14 +2,13 @@
 #include <SDL_mixer.h>
 
 #ifdef VELTRAP_MIXER_ON_DEMAND
-#include <dlfcn.h>
+#include "engine/shared_library/shared_library.h"
 #endif
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -137,29 +136,21 @@ struct Mixer {
 // than when the program starts: a headless run never opens one, and each library loaded at start
 // delays the first frame.
 bool load(Mixer& m, std::string& why) {
-  void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    why = dlerror();
-    return false;
-  }
-  // Kept for the rest of the process, as a linked library would be.
-  auto get = [&](auto& function, const char* name) {
-    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-    if (!function && why.empty()) why = std::string("it has no ") + name;
-  };
-  get(m.openAudio, "Mix_OpenAudio");
-  get(m.init, "Mix_Init");
-  get(m.quit, "Mix_Quit");
-  get(m.closeAudio, "Mix_CloseAudio");
-  get(m.allocateChannels, "Mix_AllocateChannels");
-  get(m.loadWavRw, "Mix_LoadWAV_RW");
-  get(m.freeChunk, "Mix_FreeChunk");
-  get(m.playChannelTimed, "Mix_PlayChannelTimed");
-  get(m.haltChannel, "Mix_HaltChannel");
-  get(m.volume, "Mix_Volume");
-  get(m.playing, "Mix_Playing");
-  get(m.pause, "Mix_Pause");
-  get(m.resume, "Mix_Resume");
+  SharedLibrary library;
+  if (!library.open("libSDL2_mixer-2.0.so.0", why)) return false;
+  library.get(m.openAudio, "Mix_OpenAudio", why);
+  library.get(m.init, "Mix_Init", why);
+  library.get(m.quit, "Mix_Quit", why);
+  library.get(m.closeAudio, "Mix_CloseAudio", why);
+  library.get(m.allocateChannels, "Mix_AllocateChannels", why);
+  library.get(m.loadWavRw, "Mix_LoadWAV_RW", why);
+  library.get(m.freeChunk, "Mix_FreeChunk", why);
+  library.get(m.playChannelTimed, "Mix_PlayChannelTimed", why);
+  library.get(m.haltChannel, "Mix_HaltChannel", why);
+  library.get(m.volume, "Mix_Volume", why);
+  library.get(m.playing, "Mix_Playing", why);
+  library.get(m.pause, "Mix_Pause", why);
+  library.get(m.resume, "Mix_Resume", why);
   return why.empty();
 }
 #else

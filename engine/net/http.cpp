@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #ifdef VELTRAP_CURL_ON_DEMAND
-#include <dlfcn.h>
+#include "engine/shared_library/shared_library.h"
 #endif
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include <optional>
 #include <string_view>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include "engine/log/log.h"
@@ -44,29 +43,21 @@ struct Curl {
 // address is empty unless set), and each library loaded at start makes the start longer, and
 // every symbol the GL driver looks up when it loads.
 bool load(Curl& c, std::string& why) {
-  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    why = dlerror();
-    return false;
-  }
-  // Kept for the rest of the process, as a linked library would be.
-  auto get = [&](auto& function, const char* name) {
-    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-    if (!function && why.empty()) why = std::string("it has no ") + name;
-  };
-  get(c.globalInit, "curl_global_init");
-  get(c.easyInit, "curl_easy_init");
-  get(c.easySetopt, "curl_easy_setopt");
-  get(c.easyGetinfo, "curl_easy_getinfo");
-  get(c.easyStrerror, "curl_easy_strerror");
-  get(c.easyCleanup, "curl_easy_cleanup");
-  get(c.multiInit, "curl_multi_init");
-  get(c.multiAddHandle, "curl_multi_add_handle");
-  get(c.multiRemoveHandle, "curl_multi_remove_handle");
-  get(c.multiPerform, "curl_multi_perform");
-  get(c.multiInfoRead, "curl_multi_info_read");
-  get(c.multiStrerror, "curl_multi_strerror");
-  get(c.multiCleanup, "curl_multi_cleanup");
+  SharedLibrary library;
+  if (!library.open("libcurl.so.4", why)) return false;
+  library.get(c.globalInit, "curl_global_init", why);
+  library.get(c.easyInit, "curl_easy_init", why);
+  library.get(c.easySetopt, "curl_easy_setopt", why);
+  library.get(c.easyGetinfo, "curl_easy_getinfo", why);
+  library.get(c.easyStrerror, "curl_easy_strerror", why);
+  library.get(c.easyCleanup, "curl_easy_cleanup", why);
+  library.get(c.multiInit, "curl_multi_init", why);
+  library.get(c.multiAddHandle, "curl_multi_add_handle", why);
+  library.get(c.multiRemoveHandle, "curl_multi_remove_handle", why);
+  library.get(c.multiPerform, "curl_multi_perform", why);
+  library.get(c.multiInfoRead, "curl_multi_info_read", why);
+  library.get(c.multiStrerror, "curl_multi_strerror", why);
+  library.get(c.multiCleanup, "curl_multi_cleanup", why);
   return why.empty();
 }
 #else
